@@ -1,0 +1,1 @@
+#include "text/marker_cuts.h"

@@ -1,0 +1,1 @@
+#include "text/utf8_to_gbk.h"
