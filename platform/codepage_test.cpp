@@ -1,0 +1,198 @@
+#include "platform/codepage.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::kCodePageGbk;
+using platform::kCodePageUtf8;
+
+// Both passes, as callers use them: size, then convert into exactly that.
+std::u16string toWide(unsigned codePage, const std::string& in) {
+  const int n = static_cast<int>(in.size());
+  const int w =
+      platform::MultiByteToWideChar(codePage, 0, in.data(), n, nullptr, 0);
+  std::u16string out(static_cast<std::size_t>(w), u'\0');
+  const int written =
+      platform::MultiByteToWideChar(codePage, 0, in.data(), n, out.data(), w);
+  EXPECT_EQ(written, w);
+  return out;
+}
+
+std::string toBytes(unsigned codePage, const std::u16string& in,
+                    const char* defaultChar = nullptr,
+                    bool* usedDefault = nullptr) {
+  const int n = static_cast<int>(in.size());
+  const int a = platform::WideCharToMultiByte(codePage, 0, in.data(), n,
+                                              nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(a), '\0');
+  const int written = platform::WideCharToMultiByte(
+      codePage, 0, in.data(), n, out.data(), a, defaultChar, usedDefault);
+  EXPECT_EQ(written, a);
+  return out;
+}
+
+TEST(CodePageTest, Utf8ToWide) {
+  struct Row {
+    const char* name;
+    std::string in;
+    std::u16string expected;
+  };
+  const Row rows[] = {
+      {"ascii", "abc", u"abc"},
+      {"chinese", "\xE4\xB8\xAD\xE6\x96\x87", u"\u4E2D\u6587"},
+      {"beyond the BMP", "\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"zero byte is data", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      {"cut short at the end", "a\xE4\xB8", u"a\uFFFD"},
+      {"cut short in the middle", "\xE4\xB8" "a", u"\uFFFD" "a"},
+      {"stray continuation bytes", "\x80\x80", u"\uFFFD\uFFFD"},
+      {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"overlong three bytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+      {"surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"invalid byte", "a\xFF" "b", u"a\uFFFD" "b"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(toWide(kCodePageUtf8, r.in), r.expected);
+  }
+}
+
+TEST(CodePageTest, WideToGbk) {
+  struct Row {
+    const char* name;
+    std::u16string in;
+    std::string expected;
+    bool usedDefault;
+  };
+  const Row rows[] = {
+      {"ascii", u"abc", "abc", false},
+      {"chinese", u"\u4E2D\u6587", "\xD6\xD0\xCE\xC4", false},
+      {"full-width space", u"\u3000", "\xA1\xA1", false},
+      {"euro sign", u"\u20AC", "\x80", false},
+      {"zero unit", std::u16string(u"a\0b", 3), std::string("a\0b", 3), false},
+      {"missing character", u"\u4E2D\uAC00", "\xD6\xD0?", true},
+      {"missing ignorable character", u"a\u200Bb", "a?b", true},
+      {"replacement character", u"\uFFFD", "?", true},
+      {"beyond the BMP is one character", u"a\U0001F600b", "a?b", true},
+      {"lone high surrogate", u"a\xD800" "b", "a?b", true},
+      {"lone low surrogate", u"\xDC00", "?", true},
+      {"high surrogate at the end", u"a\xD83D", "a?", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    bool used = !r.usedDefault;
+    EXPECT_EQ(toBytes(kCodePageGbk, r.in, nullptr, &used), r.expected);
+    EXPECT_EQ(used, r.usedDefault);
+  }
+  EXPECT_EQ(toBytes(kCodePageGbk, u"a\uAC00", "*"), "a*");
+}
+
+TEST(CodePageTest, GbkToWide) {
+  struct Row {
+    const char* name;
+    std::string in;
+    std::u16string expected;
+  };
+  const Row rows[] = {
+      {"chinese", "\xD6\xD0\xCE\xC4", u"\u4E2D\u6587"},
+      {"ascii", "a1", u"a1"},
+      {"euro", "\x80", u"\u20AC"},
+      {"lead byte at the end", "a\xD6", u"a\uFFFD"},
+      {"bad trail byte keeps the ascii", "\x81\x7F", u"\uFFFD\x7F"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(toWide(kCodePageGbk, r.in), r.expected);
+  }
+}
+
+TEST(CodePageTest, WideToUtf8) {
+  EXPECT_EQ(toBytes(kCodePageUtf8, u"a\u4E2D\U0001F600"),
+            "a\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  EXPECT_EQ(toBytes(kCodePageUtf8, u"\xD800" "a"), "\xEF\xBF\xBD" "a");
+}
+
+TEST(CodePageTest, CapacityAndArguments) {
+  const char* in = "\xE4\xB8\xAD" "ab";  // 中ab: three units
+  char16_t wide[8] = {};
+  EXPECT_EQ(platform::MultiByteToWideChar(kCodePageUtf8, 0, in, 5, nullptr, 0),
+            3);
+  EXPECT_EQ(platform::MultiByteToWideChar(kCodePageUtf8, 0, in, 5, wide, 2), 0);
+  EXPECT_EQ(platform::MultiByteToWideChar(kCodePageUtf8, 0, in, 5, wide, 8), 3);
+  EXPECT_EQ(platform::MultiByteToWideChar(kCodePageUtf8, 0, in, 0, wide, 8), 0);
+  EXPECT_EQ(
+      platform::MultiByteToWideChar(kCodePageUtf8, 0, nullptr, 5, wide, 8), 0);
+  EXPECT_EQ(platform::MultiByteToWideChar(kCodePageUtf8, 0, in, 5, nullptr, 8),
+            0);
+  EXPECT_EQ(platform::MultiByteToWideChar(1252, 0, in, 5, wide, 8), 0);
+
+  char out[8] = {};
+  EXPECT_EQ(platform::WideCharToMultiByte(kCodePageGbk, 0, wide, 3, nullptr, 0,
+                                          nullptr, nullptr),
+            4);
+  EXPECT_EQ(platform::WideCharToMultiByte(kCodePageGbk, 0, wide, 3, out, 3,
+                                          nullptr, nullptr),
+            0);
+  EXPECT_EQ(platform::WideCharToMultiByte(kCodePageGbk, 0, wide, 3, out, 4,
+                                          nullptr, nullptr),
+            4);
+  EXPECT_EQ(std::string(out, 4), "\xD6\xD0" "ab");
+  EXPECT_EQ(platform::WideCharToMultiByte(kCodePageGbk, 0, wide, 0, out, 8,
+                                          nullptr, nullptr),
+            0);
+  EXPECT_EQ(platform::WideCharToMultiByte(1252, 0, wide, 3, out, 8, nullptr,
+                                          nullptr),
+            0);
+}
+
+// Writes "?" for whatever the converter cannot map. ICU's own substitution
+// callback would drop default-ignorable characters (U+200B and the like)
+// instead; a character that code page 936 lacks is always "?" here.
+void substituteQuestionMark(const void*, UConverterFromUnicodeArgs* args,
+                            const UChar*, int32_t, UChar32,
+                            UConverterCallbackReason reason,
+                            UErrorCode* status) {
+  if (reason > UCNV_IRREGULAR) return;  // reset, close, clone
+  *status = U_ZERO_ERROR;
+  ucnv_cbFromUWriteBytes(args, "?", 1, 0, status);
+}
+
+// The code page 936 side answers from a table taken from ICU's converter;
+// on any UTF-16 input it must give what the converter itself gives.
+TEST(CodePageTest, GbkAgreesWithIcuConverter) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open("windows-936", &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  ucnv_setFromUCallBack(converter, substituteQuestionMark, nullptr, nullptr,
+                        nullptr, &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  std::mt19937 random(7);
+  std::u16string all;
+  for (char32_t c = 0; c < 0x10000; ++c) all += static_cast<char16_t>(c);
+  std::u16string inputs[] = {all, {}};
+  for (int i = 0; i < 20000; ++i) {
+    inputs[1] += static_cast<char16_t>(random() % 4 == 0 ? 0xD800 + random() % 0x800
+                                                         : random() % 0x10000);
+  }
+  for (const std::u16string& in : inputs) {
+    std::string expected(in.size() * 2 + 8, '\0');
+    status = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(
+        converter, expected.data(), static_cast<int32_t>(expected.size()),
+        reinterpret_cast<const UChar*>(in.data()),
+        static_cast<int32_t>(in.size()), &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    expected.resize(static_cast<std::size_t>(n));
+    EXPECT_TRUE(toBytes(kCodePageGbk, in) == expected);
+  }
+  ucnv_close(converter);
+}
+
+}  // namespace
