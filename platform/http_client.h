@@ -1,0 +1,165 @@
+// The HTTP client: the seven operations the program's one request routine
+// performs, with the handle model, flag values and results it relies on, and
+// a real backend over libcurl's easy interface.
+//
+// Handles form a tree: an internet handle (agent, proxy settings) opens
+// connections (host, port), a connection opens requests (verb, object, flags).
+// A request is sent once with its header block and optional body; its body is
+// then read in pieces and its raw response header block queried. Every handle
+// is closed with InternetCloseHandle, children before their parents as a rule;
+// a child outlives a closed parent safely. Null means failure throughout.
+//
+// The real client keeps one cookie store and one pool of live connections for
+// the whole process, in memory; nothing is written to disk and nothing is
+// cached. TLS peers are always verified against the system's trust store.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// An open client handle; null means "none" or "failed to open".
+using HINTERNET = void*;
+
+// InternetOpenA access types.
+inline constexpr std::uint32_t INTERNET_OPEN_TYPE_DIRECT = 1;
+inline constexpr std::uint32_t INTERNET_OPEN_TYPE_PROXY = 3;
+
+// InternetConnectA service and the "scheme's default port".
+inline constexpr std::uint32_t INTERNET_SERVICE_HTTP = 3;
+inline constexpr int INTERNET_DEFAULT_PORT = 0;
+
+// HttpOpenRequestA flags.
+inline constexpr std::uint32_t INTERNET_FLAG_RELOAD = 0x80000000u;
+inline constexpr std::uint32_t INTERNET_FLAG_NEED_FILE = 0x00000010u;
+inline constexpr std::uint32_t INTERNET_FLAG_NO_COOKIES = 0x00080000u;
+inline constexpr std::uint32_t INTERNET_FLAG_NO_AUTO_REDIRECT = 0x00200000u;
+inline constexpr std::uint32_t INTERNET_FLAG_SECURE = 0x00800000u;
+inline constexpr std::uint32_t INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS =
+    0x00004000u;
+
+// HttpQueryInfoA level: the raw response header block with CR LF line ends.
+inline constexpr std::uint32_t HTTP_QUERY_RAW_HEADERS_CRLF = 22;
+
+// The most redirects one request follows before it keeps the redirect
+// response it has as its result.
+inline constexpr int kMaxRedirects = 20;
+
+// The client interface. The real backend is curlHttpClient(); tests install
+// a recording or failing one with installHttpClient().
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+
+  // Opens an internet handle. `agent` is sent as the User-Agent line; null or
+  // "" sends none. `accessType` DIRECT ignores every proxy (environment
+  // variables included); PROXY takes `proxy`, a list of entries separated by
+  // spaces: "http=ADDR" names the proxy for plain HTTP requests only,
+  // "https=ADDR" for HTTPS requests only, a bare "ADDR" for every request.
+  // `proxyBypass` must be null or "" (nothing bypassed). `flags` must be 0.
+  // Any other access type, flags or bypass list gives null.
+  virtual HINTERNET InternetOpenA(const char* agent, std::uint32_t accessType,
+                                  const char* proxy, const char* proxyBypass,
+                                  std::uint32_t flags) = 0;
+
+  // Opens a connection to `serverName` at `port` (INTERNET_DEFAULT_PORT: 443
+  // for requests flagged secure, else 80). Null for a null or empty name, a
+  // port outside 0..65535, a service other than INTERNET_SERVICE_HTTP, a user
+  // name or password (not supported) or a bad parent. Nothing is resolved or
+  // connected yet: a host that is no valid host name fails the send.
+  virtual HINTERNET InternetConnectA(HINTERNET internet, const char* serverName,
+                                     int port, const char* userName,
+                                     const char* password,
+                                     std::uint32_t service, std::uint32_t flags,
+                                     std::uintptr_t context) = 0;
+
+  // Opens a request for `objectName` (null: "/") with `verb` (null: "GET"; a
+  // verb must be an HTTP token) and `version` (null or "HTTP/1.1"; or
+  // "HTTP/1.0"). `referrer` and `acceptTypes` must be null (the program puts
+  // those lines into its header block). Bytes below 0x21, 0x7F and bytes of
+  // 0x80 or more in the object are sent percent-encoded, so an object can
+  // never split the request line.
+  virtual HINTERNET HttpOpenRequestA(HINTERNET connection, const char* verb,
+                                     const char* objectName,
+                                     const char* version, const char* referrer,
+                                     const char* const* acceptTypes,
+                                     std::uint32_t flags,
+                                     std::uintptr_t context) = 0;
+
+  // Sends the request and receives the response: the whole exchange,
+  // redirects included, runs inside this call. `headers` holds
+  // `headersLength` bytes of header lines joined by CR LF; they go out in
+  // their order after the Host line (a lone CR or LF also ends a line, empty
+  // lines and lines without ":" are dropped, a line is cut at a zero byte).
+  // The client adds Host, Content-Length for a body, the User-Agent of the
+  // internet handle and Cookie from its store, nothing else. `optional`
+  // (`optionalLength` bytes, may be null) is the request body. True when a
+  // response arrived, even if its body then broke off.
+  virtual bool HttpSendRequestA(HINTERNET request, const char* headers,
+                                std::uint32_t headersLength,
+                                const void* optional,
+                                std::uint32_t optionalLength) = 0;
+
+  // Sets *read to 0 first, then copies up to `toRead` bytes of the body that
+  // follow those already read into `buffer` and sets *read to their number.
+  // True with *read 0 at the end of a complete body; false when the request
+  // was never answered or once the bytes that arrived before the transfer
+  // failed (reset, silence past the idle time-out) are all read.
+  virtual bool InternetReadFile(HINTERNET file, void* buffer,
+                                std::uint32_t toRead,
+                                std::uint32_t* read) = 0;
+
+  // With HTTP_QUERY_RAW_HEADERS_CRLF (the only level supported): writes the
+  // last response's status line and header lines, each ended by CR LF,
+  // followed by a zero byte into `buffer`, and sets *bufferLength to the
+  // block's length without the zero byte. When the block and its zero byte do
+  // not fit into *bufferLength bytes the buffer is left untouched,
+  // *bufferLength is set to the size needed and the result is false; false
+  // also without a response. `index` is ignored.
+  virtual bool HttpQueryInfoA(HINTERNET request, std::uint32_t infoLevel,
+                              void* buffer, std::uint32_t* bufferLength,
+                              std::uint32_t* index) = 0;
+
+  // Releases a handle; false for null or an unknown handle.
+  virtual bool InternetCloseHandle(HINTERNET handle) = 0;
+};
+
+// The client the program uses: the installed one, else curlHttpClient().
+HttpClient& httpClient();
+
+// Installs `client` as what httpClient() returns (not owned); null restores
+// the real one. For tests.
+void installHttpClient(HttpClient* client);
+
+// The real client over libcurl; one instance per process.
+HttpClient& curlHttpClient();
+
+// Time-outs of the real client: connecting (TCP and TLS handshake) may take
+// `connect`; a transfer that then receives and sends nothing for `idle` ends
+// as a failed read. The idle check runs about once a second, so an idle
+// time-out is met within a second of its value.
+struct HttpTimeouts {
+  std::chrono::milliseconds connect{60000};
+  std::chrono::milliseconds idle{30000};
+};
+
+// Sets the time-outs of requests sent from now on. For tests.
+void setHttpTimeouts(const HttpTimeouts& timeouts);
+HttpTimeouts httpTimeouts();
+
+// Trusts the certificates of the PEM file at `pemPath` in addition to the
+// system's trust store, for TLS exchanges started from now on. Verification
+// itself can never be switched off. False when the file holds no certificate.
+// For tests, which bring their own certificate authority.
+bool trustAdditionalCertificates(const std::string& pemPath);
+
+// `bytes` with every byte below 0x21 (controls and the space), 0x7F and every
+// byte of 0x80 or more written as "%XX" (upper-case hex); other bytes,
+// "%" included, unchanged. Keeps an address from splitting a request line or
+// a header line. encodeUnsafeUrlBytes("/a b\r\n") == "/a%20b%0D%0A".
+std::string encodeUnsafeUrlBytes(std::string_view bytes);
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+#include "web/http_request.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/http_client.h"
+#include "text/marker_cuts.h"
+#include "text/text.h"
+#include "web/url_parts.h"
+
+namespace {
+
+using platform::HINTERNET;
+
+constexpr std::uint32_t kReadSize = 1024;
+constexpr std::uint32_t kHeaderBufferSize = 5000;
+
+// The User-Agent the request goes out with: the caller's User-Agent line,
+// else the program's own.
+Text chooseAgent(const Text& headers) {
+  const int found = findText(headers, "User-Agent:", 1, true);
+  if (found == -1) return defaultUserAgent;
+  Text agent = trimSpaces(textBetween(headers, "User-Agent:", "\r\n"));
+  if (!agent.empty()) return agent;
+  // The line found regardless of case, up to its CR LF or the end.
+  const int end = findText(headers, "\r\n", found);
+  const Text line =
+      end == -1 ? middleText(headers, found, textLength(headers) - found + 1)
+                : middleText(headers, found, end - found);
+  return valueAfterColon(line);
+}
+
+// The value parts of the Set-Cookie lines of `headers`, joined by "; ".
+CookieString cookiesSetBy(const Text& headers) {
+  CookieString cookies;
+  for (const Text& line : splitText(headers, "\r\n")) {
+    if (findText(line, "Set-Cookie") == -1) continue;
+    const Text value =
+        findText(line, ";") != -1
+            ? trimSpaces(textBetween(line, "Set-Cookie:", ";"))
+            : trimSpaces(replaceText(line, "Set-Cookie:", Text(), 1, -1,
+                                     false));
+    cookies += value + "; ";
+  }
+  return leftText(cookies, textLength(cookies) - 2);
+}
+
+}  // namespace
+
+ByteBuffer httpRequest(const Text& url, HttpMethod method,
+                       const Text& postText, CookieString* cookies,
+                       CookieString* responseCookies, Text* requestHeaders,
+                       Text* responseHeaders, bool noRedirect,
+                       ByteBuffer* postBytes, const Text& proxy) {
+  platform::HttpClient& client = platform::httpClient();
+  // Omitted outputs are worked out all the same, into these.
+  CookieString ownResponseCookies;
+  Text ownRequestHeaders;
+  Text ownResponseHeaders;
+  ByteBuffer ownPostBytes;
+  CookieString& received =
+      responseCookies != nullptr ? *responseCookies : ownResponseCookies;
+  Text& block = requestHeaders != nullptr ? *requestHeaders : ownRequestHeaders;
+  Text& answerHeaders =
+      responseHeaders != nullptr ? *responseHeaders : ownResponseHeaders;
+  ByteBuffer& postData = postBytes != nullptr ? *postBytes : ownPostBytes;
+
+  if (method < 0 || method > 2) method = 0;
+  const char* verb = method == 1 ? "POST" : method == 2 ? "HEAD" : "GET";
+  const bool secure = toLowerText(leftText(url, 5)) == "https";
+  const Text agent = chooseAgent(block);
+
+  HINTERNET internet;
+  if (proxy.empty()) {
+    internet = client.InternetOpenA(agent.empty() ? nullptr : agent.c_str(),
+                                    platform::INTERNET_OPEN_TYPE_DIRECT,
+                                    nullptr, nullptr, 0);
+  } else {
+    const Text proxyList = secure ? proxy : "http=" + proxy;
+    internet = client.InternetOpenA(agent.empty() ? nullptr : agent.c_str(),
+                                    platform::INTERNET_OPEN_TYPE_PROXY,
+                                    proxyList.c_str(), "", 0);
+  }
+  if (internet == nullptr) return ByteBuffer();
+
+  const Text host = urlHost(url);
+  HINTERNET connection = client.InternetConnectA(
+      internet, host.empty() ? nullptr : host.c_str(), urlPort(url), nullptr,
+      nullptr, platform::INTERNET_SERVICE_HTTP, 0, 0);
+  if (connection == nullptr) {
+    client.InternetCloseHandle(internet);
+    return ByteBuffer();
+  }
+
+  std::uint32_t flags =
+      platform::INTERNET_FLAG_RELOAD | platform::INTERNET_FLAG_NEED_FILE;
+  if (cookies != nullptr) flags |= platform::INTERNET_FLAG_NO_COOKIES;
+  if (noRedirect) flags |= platform::INTERNET_FLAG_NO_AUTO_REDIRECT;
+  flags |= secure ? platform::INTERNET_FLAG_SECURE
+                  : platform::INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+
+  const Text object = urlPath(url);
+  HINTERNET request = client.HttpOpenRequestA(
+      connection, verb, object.c_str(), "HTTP/1.1", nullptr, nullptr, flags, 0);
+  if (request == nullptr) {
+    client.InternetCloseHandle(connection);
+    client.InternetCloseHandle(internet);
+    return ByteBuffer();
+  }
+
+  // The header block, built in the caller's variable so that it shows the
+  // block as sent. The address goes into the Referer line with the bytes
+  // that could end or split a line percent-encoded.
+  const Text referer = "Referer: " + platform::encodeUnsafeUrlBytes(url);
+  if (block.empty()) {
+    block = "Accept: */*";
+  } else if (findText(block, "Accept:") == -1) {
+    block += "\r\nAccept: */*";
+  }
+  if (findText(block, "Referer:") == -1) block += "\r\n" + referer;
+  if (findText(block, "Accept-Language:") == -1) {
+    block += "\r\nAccept-Language: zh-cn";
+  }
+  if (findText(block, "Content-Type:") == -1) {
+    block += "\r\nContent-Type: application/x-www-form-urlencoded";
+  }
+  if (cookies != nullptr && !cookies->empty()) {
+    block += "\r\nCookie: " + *cookies;
+  }
+
+  const auto blockLength = static_cast<std::uint32_t>(block.size());
+  if (method == 0) {
+    client.HttpSendRequestA(request, block.data(), blockLength, nullptr, 0);
+  } else {
+    if (postData.empty()) postData.assign(postText.begin(), postText.end());
+    client.HttpSendRequestA(request, block.data(), blockLength,
+                            postData.empty() ? nullptr : postData.data(),
+                            static_cast<std::uint32_t>(postData.size()));
+  }
+
+  ByteBuffer responseBody;
+  std::array<unsigned char, kReadSize> buffer{};
+  std::uint32_t count = 0;
+  do {
+    client.InternetReadFile(request, buffer.data(), kReadSize, &count);
+    count = std::min(count, kReadSize);  // never trust a count past the buffer
+    responseBody.insert(responseBody.end(), buffer.begin(),
+                         buffer.begin() + count);
+  } while (count != 0);
+
+  answerHeaders.assign(kHeaderBufferSize, ' ');
+  std::uint32_t headerLength = kHeaderBufferSize;
+  client.HttpQueryInfoA(request, platform::HTTP_QUERY_RAW_HEADERS_CRLF,
+                        answerHeaders.data(), &headerLength, nullptr);
+  const std::size_t end = answerHeaders.find('\0');
+  if (end != Text::npos) answerHeaders.resize(end);
+  answerHeaders =
+      replaceText(answerHeaders, "Set-Cookie", "Set-Cookie", 1, -1, false);
+
+  client.InternetCloseHandle(request);
+  client.InternetCloseHandle(connection);
+  client.InternetCloseHandle(internet);
+
+  received = cookiesSetBy(answerHeaders);
+  if (cookies != nullptr) mergeCookies(*cookies, received);
+  return responseBody;
+}
