@@ -3,8 +3,11 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include <unicode/ustring.h>
+
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +196,101 @@ TEST(CodePageTest, GbkAgreesWithIcuConverter) {
     EXPECT_TRUE(toBytes(kCodePageGbk, in) == expected);
   }
   ucnv_close(converter);
+}
+
+// ICU's own UTF-8 decoding with U+FFFD, the reference for code page 65001.
+std::u16string icuFromUtf8(const std::string& in) {
+  std::u16string out(in.size() + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()),
+                       static_cast<int32_t>(out.size()), &length, in.data(),
+                       static_cast<int32_t>(in.size()), 0xFFFD, nullptr,
+                       &status);
+  EXPECT_TRUE(U_SUCCESS(status));
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+// The sizing pass, the converting pass into exactly that many units, and a
+// pass into one unit fewer (which must fail) all agree with ICU.
+void expectLikeIcu(const std::string& in) {
+  const std::u16string expected = icuFromUtf8(in);
+  const int n = static_cast<int>(in.size());
+  const int w =
+      platform::MultiByteToWideChar(kCodePageUtf8, 0, in.data(), n, nullptr, 0);
+  ASSERT_EQ(w, static_cast<int>(expected.size()));
+  std::u16string out(static_cast<std::size_t>(w) + 1, u'\x5A5A');
+  ASSERT_EQ(
+      platform::MultiByteToWideChar(kCodePageUtf8, 0, in.data(), n, out.data(), w),
+      w);
+  ASSERT_EQ(out[static_cast<std::size_t>(w)], u'\x5A5A');  // nothing past w
+  out.resize(static_cast<std::size_t>(w));
+  ASSERT_TRUE(out == expected);
+  if (w > 1) {
+    ASSERT_EQ(platform::MultiByteToWideChar(kCodePageUtf8, 0, in.data(), n,
+                                            out.data(), w - 1),
+              0);
+  }
+}
+
+// Every sequence of up to four bytes drawn from the bytes at the edges of
+// the well-formed ranges, alone and between ASCII runs that put it on
+// either side of an eight-byte boundary.
+TEST(CodePageTest, Utf8AgreesWithIcuOnEdgeBytes) {
+  const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F,
+                                 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0,
+                                 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1,
+                                 0xF3, 0xF4, 0xF5, 0xFF};
+  const int count = static_cast<int>(sizeof edges);
+  std::string seq;
+  for (int length = 1; length <= 4; ++length) {
+    int total = 1;
+    for (int k = 0; k < length; ++k) total *= count;
+    for (int code = 0; code < total; ++code) {
+      seq.clear();
+      for (int k = 0, c = code; k < length; ++k, c /= count) {
+        seq += static_cast<char>(edges[c % count]);
+      }
+      SCOPED_TRACE(::testing::PrintToString(seq));
+      expectLikeIcu(seq);
+      if (code % 7 == 0) expectLikeIcu(std::string(code % 11, 'a') + seq + "bcdefghij");
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// Long texts: ASCII runs of every length around the eight-byte step mixed
+// with well-formed characters of every length, cut-short sequences and
+// random bytes.
+TEST(CodePageTest, Utf8AgreesWithIcuOnRandomTexts) {
+  const std::vector<std::string> pieces = {
+      "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE4\xB8\xAD", "\xED\x9F\xBF",
+      "\xEE\x80\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",
+      "\xF0\x9F\x98\x80", "\xE4\xB8", "\xF0\x9F\x98", "\xF0\x9F", "\xC0\xAF",
+      "\xED\xA0\x80", "\x80", "\xFF", std::string(1, '\0')};
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    std::string in;
+    while (in.size() < 2000) {
+      switch (random() % 3) {
+        case 0:
+          in.append(random() % 20, static_cast<char>('a' + random() % 26));
+          break;
+        case 1:
+          in += pieces[random() % pieces.size()];
+          break;
+        default:
+          for (unsigned k = random() % 4; k > 0; --k) {
+            in += static_cast<char>(random() % 256);
+          }
+      }
+    }
+    in.resize(random() % in.size() + 1);  // may cut a character short
+    SCOPED_TRACE(round);
+    expectLikeIcu(in);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
 }
 
 }  // namespace
