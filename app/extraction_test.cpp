@@ -1,0 +1,395 @@
+// The whole road, with real widgets on the offscreen platform and the sample
+// course site on loopback: typing an address and clicking the button, the
+// rows that come back, re-entry, and the two list actions.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "app/handlers.h"
+#include "app/settings_testing.h"
+#include "app/start_window.h"
+#include "platform/window_runtime.h"
+#include "platform/window_runtime_testing.h"
+#include "tools/sample_site.h"
+
+namespace {
+
+const std::string kVideoRoot = "http://video.test/vedio/";
+const char* const kDirectoryTail = "&r=0.27450832135372777";
+
+QTableWidget* listWidget() {
+  return qobject_cast<QTableWidget*>(
+      platform::testing::widgetOf(startWindow().超级列表框1));
+}
+
+// Answers the modal windows that come up while a handler runs, one action per
+// window, in order. Each action gets the modal widget and must close it.
+class ModalScript {
+ public:
+  ModalScript() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+  }
+  void then(std::function<void(QWidget*)> action) {
+    actions_.push_back(std::move(action));
+    timer_.start();
+  }
+  // Every scripted window came up and was answered.
+  bool done() const { return actions_.empty(); }
+
+ private:
+  void poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == last_ || actions_.empty()) return;
+    last_ = modal;
+    auto action = std::move(actions_.front());
+    actions_.pop_front();
+    action(modal);
+    if (actions_.empty()) timer_.stop();
+  }
+  QTimer timer_;
+  std::deque<std::function<void(QWidget*)>> actions_;
+  // A guarded pointer: the next window may be made at a freed one's address.
+  QPointer<QWidget> last_;
+};
+
+// Records a message box's text and closes it with OK.
+std::function<void(QWidget*)> readMessage(QString* text) {
+  return [text](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    QVERIFY(box != nullptr);
+    *text = box->text();
+    box->accept();
+  };
+}
+
+// Names `path` in the save dialog's name field and confirms it.
+std::function<void(QWidget*)> saveAs(const QString& path) {
+  return [path](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    QVERIFY(dialog != nullptr);
+    dialog->selectFile(path);
+    // The dialog's own accept, as its Save button does; a key press could
+    // land in the name completer's popup instead.
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  };
+}
+
+// Answers the dialog's question whether to replace an existing file.
+std::function<void(QWidget*)> confirmReplace() {
+  return [](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    QVERIFY(box != nullptr);
+    box->button(QMessageBox::Yes)->click();
+  };
+}
+
+QString fromUtf8(const char* s) { return QString::fromUtf8(s); }
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+  return file.readAll();
+}
+
+}  // namespace
+
+class ExtractionTest : public QObject {
+  Q_OBJECT
+
+ private:
+  sample_site::SampleSite site_{5};
+  QTemporaryDir dir_;
+
+  // Types `address` into the edit box and clicks the button; returns when
+  // the extraction has ended.
+  void extract(const QString& address) {
+    QLineEdit* edit = qobject_cast<QLineEdit*>(
+        platform::testing::widgetOf(startWindow().编辑框1));
+    edit->clear();
+    QTest::keyClicks(edit, address);
+    QTest::mouseClick(platform::testing::widgetOf(startWindow().按钮1),
+                      Qt::LeftButton);
+  }
+
+  QPoint rowCentre(int row) {
+    return listWidget()->visualItemRect(listWidget()->item(row, 1)).center();
+  }
+  void rightClickRow(int row) {
+    QTest::mouseClick(listWidget()->viewport(), Qt::RightButton, {},
+                      rowCentre(row));
+  }
+  void doubleClickAt(QPoint point) {
+    QTest::mouseClick(listWidget()->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(listWidget()->viewport(), Qt::LeftButton, {}, point);
+  }
+
+  QStringList column(int col) {
+    QStringList cells;
+    const auto list = startWindow().超级列表框1;
+    for (int row = 0; row < platform::listItemCount(list); ++row)
+      cells << QString::fromStdString(platform::getListItemText(list, row, col));
+    return cells;
+  }
+  QStringList expectedAddresses(int first, int last) {
+    QStringList addresses;
+    for (int i = first; i <= last; ++i)
+      addresses << QString::fromStdString(
+          sample_site::expectedDownloadAddress(kVideoRoot, i));
+    return addresses;
+  }
+  static QStringList numbers(int first, int last) {
+    QStringList list;
+    for (int i = first; i <= last; ++i) list << QString::number(i);
+    return list;
+  }
+  QString course() { return QString::fromStdString(site_.courseAddress()); }
+  std::string directoryTarget() {
+    for (const auto& request : site_.requests())
+      if (request.target.find("do=dirBrief") != std::string::npos)
+        return request.target;
+    return "<none>";
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    // The save dialog opens in the current folder: keep it small and ours.
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    QVERIFY(site_.start());
+    setSettingsForTesting(site_.siteRoot(), kVideoRoot);
+    buildStartWindow();
+  }
+
+  void init() {
+    site_.setLessons(5);
+    site_.clearRequests();
+    platform::testing::setClipboardFails(false);
+    platform::setDialogFileName(startWindow().通用对话框1, Text());
+  }
+
+  void listsOneRowPerLessonInOrder() {
+    extract(course());
+    QCOMPARE(column(0), numbers(1, 5));
+    QCOMPARE(column(1), expectedAddresses(1, 5));
+    // Lesson 2 has no video: its row still comes, with the keyless address.
+    QCOMPARE(column(1).at(1), QString::fromStdString(kVideoRoot + "///.mp4"));
+    // The lesson pages were only served because the session cookie that the
+    // directory answer set came back with each of them.
+    const auto requests = site_.requests();
+    QCOMPARE(int(requests.size()), 6);
+    for (size_t i = 1; i < requests.size(); ++i) QVERIFY(requests[i].hadCookie);
+  }
+
+  void cutsSidAndCourseidFromTheTypedText_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("query");
+    const QString root = QString::fromStdString(site_.siteRoot());
+    QString upper = root;
+    upper.replace("http://", "HTTP://");
+    QTest::newRow("site root then sid-courseid.") << root + "12-34.html"
+                                                  << "sid=12&courseid=34";
+    QTest::newRow("root in other letter case: no sid")
+        << upper + "12-34.html" << "sid=&courseid=34";
+    QTest::newRow("a dash in front of the root starts courseid")
+        << "a-b" + root + "12-34.html" << "sid=12&courseid=bhttp://127";
+    QTest::newRow("no dot after the dash: no courseid") << root + "12-34"
+                                                        << "sid=12&courseid=";
+    QTest::newRow("no dash at all") << root + "1234.html" << "sid=&courseid=";
+    QTest::newRow("empty edit box still asks") << "" << "sid=&courseid=";
+  }
+  void cutsSidAndCourseidFromTheTypedText() {
+    QFETCH(QString, typed);
+    QFETCH(QString, query);
+    extract(typed);
+    QCOMPARE(QString::fromStdString(directoryTarget()),
+             "/?mod=course&act=show&do=dirBrief&" + query + kDirectoryTail);
+  }
+
+  void failedDirectoryRequestLeavesTheListEmpty() {
+    extract(course());
+    QCOMPARE(platform::listItemCount(startWindow().超级列表框1), 5);
+    sample_site::SampleSite closed;
+    QVERIFY(closed.start());
+    const std::string deadRoot = closed.siteRoot();
+    closed.stop();
+    setSettingsForTesting(deadRoot, kVideoRoot);
+    extract(QString::fromStdString(deadRoot + "12-34.html"));
+    setSettingsForTesting(site_.siteRoot(), kVideoRoot);
+    QCOMPARE(platform::listItemCount(startWindow().超级列表框1), 0);
+  }
+
+  void clickDuringExtractionNestsASecondOne() {
+    site_.setLessons(4);
+    bool clicked = false;
+    auto connection = QObject::connect(
+        listWidget()->model(), &QAbstractItemModel::rowsInserted, [&] {
+          if (clicked || listWidget()->rowCount() != 2) return;
+          clicked = true;
+          // Runs at the next pending-message point: after row 2 is listed.
+          QTimer::singleShot(0, [] {
+            QTest::mouseClick(platform::testing::widgetOf(startWindow().按钮1),
+                              Qt::LeftButton);
+          });
+        });
+    extract(course());
+    QObject::disconnect(connection);
+    QVERIFY(clicked);
+    // The second extraction's rows, then the first one's rows 3 and 4.
+    QCOMPARE(column(0), numbers(1, 4) + numbers(3, 4));
+    QCOMPARE(column(1), expectedAddresses(1, 4) + expectedAddresses(3, 4));
+  }
+
+  void rightClickCopiesTheSelectedAddress() {
+    extract(course());
+    QGuiApplication::clipboard()->setText("before");
+    ModalScript script;
+    QString message;
+    script.then(readMessage(&message));
+    rightClickRow(2);
+    QVERIFY(script.done());
+    QCOMPARE(message, fromUtf8("已复制到剪辑板"));
+    QCOMPARE(platform::selectedIndex(startWindow().超级列表框1), 2);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expectedAddresses(3, 3).first());
+  }
+
+  void copyThatCannotSetTheClipboardSaysSo() {
+    extract(course());
+    QGuiApplication::clipboard()->setText("before");
+    platform::testing::setClipboardFails(true);
+    ModalScript script;
+    QString message;
+    script.then(readMessage(&message));
+    rightClickRow(0);
+    QVERIFY(script.done());
+    QCOMPARE(message, fromUtf8("复制失败！"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+  }
+
+  void doubleClickExportsEveryRowAndAppendsTxt() {
+    extract(course());
+    const QString chosen = dir_.filePath("links");
+    ModalScript script;
+    QString message;
+    script.then(saveAs(chosen));
+    script.then(readMessage(&message));
+    doubleClickAt(rowCentre(3));
+    QVERIFY(script.done());
+    QCOMPARE(message, fromUtf8("导出完毕！"));
+    QByteArray expected;
+    for (const QString& address : expectedAddresses(1, 5))
+      expected += address.toUtf8() + "\r\n";
+    QCOMPARE(readFile(chosen + ".txt"), expected);
+    QVERIFY(!QFile::exists(chosen));
+    QCOMPARE(QString::fromStdString(
+                 platform::dialogFileName(startWindow().通用对话框1)),
+             chosen + ".txt");
+
+    // The next dialog offers the longer name; cancelling it writes nothing
+    // and shows nothing.
+    QFile::remove(chosen + ".txt");
+    ModalScript next;
+    QString offered;
+    next.then([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      QVERIFY(dialog != nullptr);
+      offered = dialog->selectedFiles().value(0);
+      dialog->reject();
+    });
+    doubleClickAt(rowCentre(0));
+    QVERIFY(next.done());
+    QCOMPARE(offered, chosen + ".txt");
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!QFile::exists(chosen + ".txt"));
+  }
+
+  void secondExportOfFewerRowsLeavesOnlyThose() {
+    const QString path = dir_.filePath("again.txt");
+    extract(course());
+    ModalScript first;
+    QString message;
+    first.then(saveAs(path));
+    first.then(readMessage(&message));
+    doubleClickAt(rowCentre(0));
+    QVERIFY(first.done());
+
+    site_.setLessons(2);
+    extract(course());
+    ModalScript second;
+    second.then(saveAs(path));
+    second.then(confirmReplace());
+    second.then(readMessage(&message));
+    doubleClickAt(rowCentre(0));
+    QVERIFY(second.done());
+    QCOMPARE(message, fromUtf8("导出完毕！"));
+    QByteArray expected;
+    for (const QString& address : expectedAddresses(1, 2))
+      expected += address.toUtf8() + "\r\n";
+    QCOMPARE(readFile(path), expected);
+  }
+
+  void exportThatCannotWriteSaysSo() {
+    extract(course());
+    // No file can be made in /proc, even by root (and /proc/sys holds only
+    // folders, so the dialog reads no file there).
+    ModalScript script;
+    QString message;
+    script.then(saveAs("/proc/sys/courselinks-export"));
+    script.then(readMessage(&message));
+    doubleClickAt(rowCentre(0));
+    QVERIFY(script.done());
+    QCOMPARE(message, fromUtf8("导出失败！"));
+  }
+
+  void exportOntoAnImmutableFileKeepsItsContent() {
+    const QString path = dir_.filePath("kept.txt");
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("old content\r\n");
+    }
+    if (QProcess::execute("chattr", {"+i", path}) != 0)
+      QSKIP("this file system cannot make a file immutable");
+    extract(course());
+    ModalScript script;
+    QString message;
+    script.then(saveAs(path));
+    script.then(confirmReplace());
+    script.then(readMessage(&message));
+    doubleClickAt(rowCentre(0));
+    QProcess::execute("chattr", {"-i", path});
+    QVERIFY(script.done());
+    QCOMPARE(message, fromUtf8("导出失败！"));
+    QCOMPARE(readFile(path), QByteArray("old content\r\n"));
+  }
+
+  void withoutASelectedRowNeitherActionDoesAnything() {
+    site_.setLessons(0);
+    extract(course());
+    QCOMPARE(platform::listItemCount(startWindow().超级列表框1), 0);
+    QGuiApplication::clipboard()->setText("before");
+    const QPoint empty(40, 40);
+    QTest::mouseClick(listWidget()->viewport(), Qt::RightButton, {}, empty);
+    doubleClickAt(empty);
+    QTest::qWait(50);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+  }
+};
+
+QTEST_MAIN(ExtractionTest)
+#include "extraction_test.moc"

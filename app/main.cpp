@@ -1,0 +1,9 @@
+// The program: one window, no command-line options, no stored state.
+#include "app/start_window.h"
+#include "platform/window_runtime.h"
+
+int main(int argc, char** argv) {
+  platform::WindowRuntime runtime(argc, argv);
+  buildStartWindow();
+  return platform::runMessageLoop();
+}

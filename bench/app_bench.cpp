@@ -1,0 +1,100 @@
+// A 1,000-lesson course from the sample site, from the click on the button to
+// the last row, in the real window on the offscreen platform, against the
+// curl program fetching the same 1,001 addresses one after another in one
+// process (the limit: the same requests with nothing else around them).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QtTest>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/settings_testing.h"
+#include "app/start_window.h"
+#include "platform/window_runtime.h"
+#include "platform/window_runtime_testing.h"
+#include "tools/sample_site.h"
+
+namespace {
+
+constexpr int kLessons = 1000;
+sample_site::SampleSite* site = nullptr;
+std::vector<double> extractionSeconds;
+std::vector<double> curlSeconds;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+void BM_ExtractionInWindow(benchmark::State& state) {
+  QWidget* button = platform::testing::widgetOf(startWindow().按钮1);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    QTest::mouseClick(button, Qt::LeftButton);
+    extractionSeconds.push_back(secondsSince(start));
+  }
+  const int rows = platform::listItemCount(startWindow().超级列表框1);
+  state.counters["rows"] = rows;
+  if (rows != kLessons) state.SkipWithError("not every lesson was listed");
+}
+
+void BM_CurlSameAddresses(benchmark::State& state) {
+  // The directory first (it sets the session cookie), then every lesson.
+  const std::string config = "/tmp/courselinks-bench-curl.cfg";
+  {
+    std::ofstream out(config);
+    out << "silent\ncookie = \"/dev/null\"\n";
+    const std::string directory =
+        site->siteRoot() +
+        "?mod=course&act=show&do=dirBrief&sid=12&courseid=34&r=0.27450832135372777";
+    out << "url = \"" << directory << "\"\noutput = \"/dev/null\"\n";
+    for (int i = 1; i <= kLessons; ++i)
+      out << "url = \"" << site->lessonAddress(i) << "\"\noutput = \"/dev/null\"\n";
+  }
+  const std::string command = "curl -K " + config;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+    curlSeconds.push_back(secondsSince(start));
+  }
+  std::remove(config.c_str());
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExtractionInWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CurlSameAddresses)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  sample_site::SampleSite sampleSite(kLessons);
+  if (!sampleSite.start()) return 1;
+  site = &sampleSite;
+  setSettingsForTesting(sampleSite.siteRoot(), "http://video.example.com/vedio/");
+  buildStartWindow();
+  platform::setEditText(startWindow().编辑框1, sampleSite.courseAddress());
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  const double ours = median(extractionSeconds);
+  const double limit = median(curlSeconds);
+  if (ours > 0 && limit > 0)
+    std::printf("extraction %.3f s, curl %.3f s: %.2fx the curl time (aim: 1.25x or better)\n",
+                ours, limit, ours / limit);
+  return 0;
+}

@@ -1,0 +1,340 @@
+// The window runtime with real widgets on the offscreen platform.
+
+#include "platform/window_runtime.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "platform/window_runtime_testing.h"
+
+using namespace platform;
+
+namespace {
+
+const Text kTxtFilter = "\xCE\xC4\xB1\xBE\xCE\xC4\xBC\xFE(*.txt)";  // 文本文件(*.txt)
+
+struct Built {
+  Window window;
+  FileDialog dialog;
+  ListView list;
+  Button button;
+  EditBox edit;
+};
+
+// A small window with one component of each kind that has operations.
+Built buildSample() {
+  WindowDescription d;
+  d.outerWidth = 859;
+  d.outerHeight = 508;
+  auto component = [](ComponentKind kind, const char* name, QRect r, bool tabStop) {
+    ComponentDescription c;
+    c.kind = kind;
+    c.name = name;
+    c.left = r.x(), c.top = r.y(), c.width = r.width(), c.height = r.height();
+    c.tabStop = tabStop;
+    return c;
+  };
+  ComponentDescription dialog = component(ComponentKind::kFileDialog, "dialog", QRect(), false);
+  dialog.caption = kTxtFilter;
+  ComponentDescription list = component(ComponentKind::kListView, "list", {10, 60, 400, 200}, true);
+  list.columns = {{"a", 50}, {"b", 300}};
+  ComponentDescription button = component(ComponentKind::kButton, "button", {10, 30, 100, 24}, false);
+  button.caption = "go";
+  ComponentDescription edit = component(ComponentKind::kEditBox, "edit", {10, 4, 200, 24}, true);
+  d.components = {dialog, list, button, edit};
+  const BuiltWindow built = buildWindow(d);
+  return Built{built.window, FileDialog{built.components.at(0)}, ListView{built.components.at(1)},
+               Button{built.components.at(2)}, EditBox{built.components.at(3)}};
+}
+
+// Runs `drive` once the next modal dialog is up.
+void whenModal(std::function<void(QWidget*)> drive) {
+  QTimer::singleShot(0, qApp, [drive] {
+    QWidget* modal = QApplication::activeModalWidget();
+    QVERIFY(modal);
+    drive(modal);
+  });
+}
+
+// A QString from a UTF-8 literal of this file.
+QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace
+
+class WindowRuntimeTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() {
+    testing::setScreenSizeOverride(QSize());
+    testing::setClipboardFails(false);
+    if (QWidget* w = testing::widgetOf(built_.window)) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    built_ = Built{};
+  }
+
+  void placementFormula_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << QPoint(530, 286);
+    QTest::newRow("1024x768") << QSize(1024, 768) << QPoint(82, 130);
+    QTest::newRow("800x600 truncates toward zero") << QSize(800, 600) << QPoint(-29, 46);
+  }
+
+  void placementFormula() {
+    QFETCH(QSize, screen);
+    QFETCH(QPoint, topLeft);
+    const Placement p = centredPlacement(screen.width(), screen.height(), 859, 508);
+    QCOMPARE(QPoint(p.left, p.top), topLeft);
+
+    // The shown window itself: outer rectangle at that place, frame included.
+    testing::setScreenSizeOverride(screen);
+    built_ = buildSample();
+    showWindow(built_.window);
+    QWidget* w = testing::widgetOf(built_.window);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->frameGeometry().size(), QSize(859, 508));
+    // The offscreen platform pulls a frame that starts left of the screen
+    // back by its margin; the other platforms keep the negative left edge.
+    if (topLeft.x() >= 0) QCOMPARE(w->frameGeometry().topLeft(), topLeft);
+  }
+
+  // A cell keeps the exact bytes, valid GBK or not; missing cells give "".
+  void listCellsKeepTheirBytes() {
+    built_ = buildSample();
+    const ListView list = built_.list;
+    struct Case {
+      const char* name;
+      Text bytes;
+      QString shown;  // null: not checked (shown with a replacement character)
+    };
+    const Case cases[] = {
+        {"empty", Text(), QStringLiteral("")},
+        {"ascii", "http://v/a/bc/de/abcdef.mp4", "http://v/a/bc/de/abcdef.mp4"},
+        {"gbk", "\xCF\xC2\xD4\xD8", qs("下载")},
+        {"lone lead byte at the end", "ab\x81", QString()},
+        {"invalid pair", "\xFF\xFF", QString()},
+        {"zero byte inside", Text("a\0b", 3), QString()},
+        {"long", Text(100000, 'x'), QString(100000, QLatin1Char('x'))},
+    };
+    QCOMPARE(listItemCount(list), 0);
+    for (const Case& c : cases) {
+      const int row = insertListItem(list);
+      QCOMPARE(row, listItemCount(list) - 1);
+      QCOMPARE(getListItemText(list, row, 1), Text());  // a new row is empty
+      setListItemText(list, row, 1, c.bytes);
+      QVERIFY2(getListItemText(list, row, 1) == c.bytes, c.name);
+      QCOMPARE(getListItemText(list, row, 0), Text());
+      if (!c.shown.isNull()) {
+        auto* table = static_cast<QTableWidget*>(testing::widgetOf(list));
+        QCOMPARE(table->item(row, 1)->text(), c.shown);
+      }
+    }
+    const int rows = listItemCount(list);
+    QCOMPARE(rows, int(std::size(cases)));
+    QCOMPARE(getListItemText(list, rows, 1), Text());  // no such row
+    QCOMPARE(getListItemText(list, -1, 1), Text());
+    QCOMPARE(getListItemText(list, 0, 2), Text());  // no such column
+    setListItemText(list, rows, 0, "x");              // ignored
+    QCOMPARE(listItemCount(list), rows);
+
+    QCOMPARE(selectedIndex(list), -1);
+    setSelectedIndex(list, 2);
+    QCOMPARE(selectedIndex(list), 2);
+    setSelectedIndex(list, -1);
+    QCOMPARE(selectedIndex(list), -1);
+    clearListItems(list);
+    QCOMPARE(listItemCount(list), 0);
+    QCOMPARE(insertListItem(list), 0);
+  }
+
+  void editTextCrossesAsGbk() {
+    built_ = buildSample();
+    auto* edit = static_cast<QLineEdit*>(testing::widgetOf(built_.edit));
+    QCOMPARE(editText(built_.edit), Text());
+    edit->setText(qs("http://www.example.com/12-34.html 视频"));
+    QCOMPARE(editText(built_.edit), Text("http://www.example.com/12-34.html \xCA\xD3\xC6\xB5"));
+    setEditText(built_.edit, "\xBD\xE2\xCE\xF6");  // 解析
+    QCOMPARE(edit->text(), qs("解析"));
+  }
+
+  // Closing kills every handle at once; processEvents then handles nothing.
+  void closeKillsHandlesAndStopsThePump() {
+    built_ = buildSample();
+    showWindow(built_.window);
+    QWidget* w = testing::widgetOf(built_.window);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    insertListItem(built_.list);
+    setDialogFileName(built_.dialog, "/tmp/a.txt");
+
+    int handled = 0;
+    QObject counter;
+    auto post = [&] {
+      QMetaObject::invokeMethod(&counter, [&] { ++handled; }, Qt::QueuedConnection);
+    };
+    post();
+    processEvents();
+    QCOMPARE(handled, 1);  // pending events are handled until none is left
+
+    QWidget* edit = testing::widgetOf(built_.edit);
+    QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    processEvents();
+    QVERIFY(!isAlive(built_.window));
+    QVERIFY(!w->isVisible());
+    post();
+    processEvents();
+    QCOMPARE(handled, 1);  // nothing more once the window is gone
+
+    QCOMPARE(editText(built_.edit), Text());
+    QCOMPARE(listItemCount(built_.list), 0);
+    QCOMPARE(insertListItem(built_.list), -1);
+    QCOMPARE(selectedIndex(built_.list), -1);
+    QCOMPARE(getListItemText(built_.list, 0, 0), Text());
+    QCOMPARE(dialogFileName(built_.dialog), Text());
+    QVERIFY(!showFileDialog(built_.dialog));
+    QVERIFY(testing::widgetOf(built_.list) == nullptr);
+  }
+
+  void messageBoxDefaults() {
+    QString caption, text;
+    int buttons = -1;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    bool modal = false;
+    whenModal([&](QWidget* modalWidget) {
+      auto* box = qobject_cast<QMessageBox*>(modalWidget);
+      QVERIFY(box);
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = int(box->buttons().size());
+      modal = box->windowModality() == Qt::ApplicationModal;
+      box->button(QMessageBox::Ok)->click();
+    });
+    // 导出完毕！ with markup that must stay literal
+    QCOMPARE(messageBox("\xB5\xBC\xB3\xF6\xCD\xEA\xB1\xCF\xA3\xA1<b>"), 1);
+    QCOMPARE(caption, qs("信息："));
+    QCOMPARE(text, qs("导出完毕！<b>"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, 1);
+    QVERIFY(modal);
+
+    whenModal([&](QWidget* modalWidget) {
+      caption = modalWidget->windowTitle();
+      static_cast<QMessageBox*>(modalWidget)->button(QMessageBox::Ok)->click();
+    });
+    messageBox("x", 0, "\xBD\xE2\xCE\xF6");
+    QCOMPARE(caption, qs("解析"));
+  }
+
+  void clipboardTakesTextOrFailsUnchanged() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QVERIFY(setClipboardText("http://v/\xCF\xC2\xD4\xD8"));
+    QCOMPARE(clipboard->text(), qs("http://v/下载"));
+    testing::setClipboardFails(true);
+    QVERIFY(!setClipboardText("other"));
+    QCOMPARE(clipboard->text(), qs("http://v/下载"));
+    testing::setClipboardFails(false);
+    QVERIFY(setClipboardText(Text()));
+    QCOMPARE(clipboard->text(), QString());
+  }
+
+  // The save dialog: its settings, a new name, the offered name, cancel, a
+  // missing folder refused, and the question before a file is replaced.
+  void saveDialog() {
+    built_ = buildSample();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString newPath = dir.filePath(qs("链接"));
+
+    // Confirm a new name typed into the name field.
+    QStringList filters;
+    QString offered = QStringLiteral("unset");
+    bool nonNative = false, saveMode = false, asksOverwrite = false, anyFile = false;
+    whenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog);
+      filters = dialog->nameFilters();
+      nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
+      saveMode = dialog->acceptMode() == QFileDialog::AcceptSave;
+      asksOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+      anyFile = dialog->fileMode() == QFileDialog::AnyFile;
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name);
+      offered = name->text();
+      // Set rather than typed: QTest types ASCII only, and typing a path
+      // would open the completer's popup.
+      name->setText(newPath);
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    QVERIFY(showFileDialog(built_.dialog));
+    QCOMPARE(filters, QStringList{qs("文本文件(*.txt)")});
+    QVERIFY(nonNative && saveMode && asksOverwrite && anyFile);
+    QCOMPARE(offered, QString());
+    const Text chosen = dialogFileName(built_.dialog);
+    QCOMPARE(chosen, dir.path().toStdString() + "/\xC1\xB4\xBD\xD3");  // 链接, in GBK
+
+    // The next dialog offers that name; cancelling keeps it.
+    whenModal([&](QWidget* modal) {
+      offered = static_cast<QFileDialog*>(modal)->selectedFiles().value(0);
+      static_cast<QDialog*>(modal)->reject();
+    });
+    QVERIFY(!showFileDialog(built_.dialog));
+    QCOMPARE(offered, newPath);
+    QCOMPARE(dialogFileName(built_.dialog), chosen);
+
+    // A folder that does not exist is refused; the dialog stays up.
+    bool warned = false, stillOpen = false;
+    whenModal([&](QWidget* modal) {
+      auto* dialog = static_cast<QFileDialog*>(modal);
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      whenModal([&](QWidget* warning) {
+        warned = qobject_cast<QMessageBox*>(warning) != nullptr;
+        static_cast<QDialog*>(warning)->accept();
+      });
+      name->setText(dir.filePath(QStringLiteral("missing/x.txt")));
+      QTest::keyClick(name, Qt::Key_Return);
+      stillOpen = dialog->isVisible();
+      dialog->reject();
+    });
+    QVERIFY(!showFileDialog(built_.dialog));
+    QVERIFY(warned);
+    QVERIFY(stillOpen);
+
+    // An existing file: asked first, replaced on yes.
+    const QString existing = dir.filePath(QStringLiteral("old.txt"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    bool asked = false;
+    whenModal([&](QWidget* modal) {
+      auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      whenModal([&](QWidget* question) {
+        auto* box = qobject_cast<QMessageBox*>(question);
+        asked = box != nullptr;
+        if (box) box->button(QMessageBox::Yes)->click();
+      });
+      name->setText(existing);
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    QVERIFY(showFileDialog(built_.dialog));
+    QVERIFY(asked);
+    QCOMPARE(dialogFileName(built_.dialog), existing.toStdString());
+  }
+
+ private:
+  Built built_;
+};
+
+QTEST_MAIN(WindowRuntimeTest)
+#include "window_runtime_test.moc"
