@@ -433,7 +433,10 @@ HINTERNET CurlClient::HttpOpenRequestA(HINTERNET connection, const char* verb,
   }
   request->object = objectName != nullptr ? objectName : "/";
   if (request->object.empty() || request->object[0] != '/') {
-    request->object.insert(0, "/");
+    // Built by appending: GCC 12 at -O3 warns falsely on insert(0, ...).
+    std::string rooted(1, '/');
+    rooted.append(request->object);
+    request->object = std::move(rooted);
   }
   request->connection = std::move(parent);
   request->flags = flags;
@@ -470,7 +473,10 @@ std::string addressHost(std::string_view host) {
                                                         : std::string();
   }
   if (host.find(':') != std::string_view::npos) {
-    return allOf(host, ":.") ? "[" + std::string(host) + "]" : std::string();
+    if (!allOf(host, ":.")) return std::string();
+    std::string bracketed(1, '[');
+    bracketed.append(host).push_back(']');
+    return bracketed;
   }
   return allOf(host, "-._") ? std::string(host) : std::string();
 }
@@ -715,7 +721,8 @@ bool CurlClient::HttpSendRequestA(HINTERNET handle, const char* headers,
   bool secure = (r.flags & INTERNET_FLAG_SECURE) != 0;
   std::string url = std::string(secure ? "https://" : "http://") + host;
   if (connection.port != INTERNET_DEFAULT_PORT) {
-    url += ":" + std::to_string(connection.port);
+    url.push_back(':');
+    url.append(std::to_string(connection.port));
   }
   url += encodeUnsafeUrlBytes(r.object);
 
