@@ -110,7 +110,8 @@ void exportLinksToFile(int /*x*/, int /*y*/, int /*keys*/) {
           platform::getListItemText(window.超级列表框1, row, 1) + "\r\n";
       complete = platform::writeTextToFile(file, line) && complete;
     }
-    platform::closeFile(file);
+    // A write error the system reports only on closing counts too.
+    complete = platform::closeFile(file) && complete;
   }
   platform::messageBox(complete ? kExported : kExportFailed);
 }
