@@ -216,6 +216,9 @@ bool SampleSite::start(int port) {
   // Answers go out in more than one write; without this, Nagle's algorithm
   // and the client's delayed acknowledgement hold each kept-alive answer back.
   server->set_tcp_nodelay(true);
+  // A connection the client keeps alive holds a worker until this runs out,
+  // and stop() waits for the workers.
+  server->set_keep_alive_timeout(1);
   server->set_pre_routing_handler(
       [state](const httplib::Request& request, httplib::Response&) {
         std::lock_guard<std::mutex> lock(state->mutex);
