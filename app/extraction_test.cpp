@@ -377,16 +377,60 @@ class ExtractionTest : public QObject {
     QCOMPARE(readFile(path), QByteArray("old content\r\n"));
   }
 
-  void withoutASelectedRowNeitherActionDoesAnything() {
-    site_.setLessons(0);
+  void exportNameGetsTxtOnlyWhenItHoldsNone_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no .txt: appended") << "links" << "links.txt";
+    QTest::newRow("upper-case .TXT: appended all the same")
+        << "links.TXT" << "links.TXT.txt";
+    QTest::newRow(".txt not at the end: kept") << "links.txt.bak"
+                                               << "links.txt.bak";
+    QTest::newRow("a folder holding .txt: kept") << "a.txt.d/links"
+                                                 << "a.txt.d/links";
+    QTest::newRow("Chinese folder and name")
+        << fromUtf8("目录/链接") << fromUtf8("目录/链接.txt");
+  }
+  void exportNameGetsTxtOnlyWhenItHoldsNone() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    site_.setLessons(2);
     extract(course());
-    QCOMPARE(platform::listItemCount(startWindow().超级列表框1), 0);
+    QTemporaryDir here;
+    QVERIFY(QDir(here.path()).mkpath("a.txt.d"));
+    QVERIFY(QDir(here.path()).mkpath(fromUtf8("目录")));
+    ModalScript script;
+    QString message;
+    script.then(saveAs(here.filePath(chosen)));
+    script.then(readMessage(&message));
+    doubleClickAt(rowCentre(0));
+    QVERIFY(script.done());
+    QCOMPARE(message, fromUtf8("导出完毕！"));
+    QByteArray expected;
+    for (const QString& address : expectedAddresses(1, 2))
+      expected += address.toUtf8() + "\r\n";
+    QCOMPARE(readFile(here.filePath(written)), expected);
+    if (written != chosen) QVERIFY(!QFile::exists(here.filePath(chosen)));
+  }
+
+  void withoutASelectedRowNeitherActionDoesAnything() {
+    extract(course());
+    platform::setSelectedIndex(startWindow().超级列表框1, -1);
     QGuiApplication::clipboard()->setText("before");
-    const QPoint empty(40, 40);
-    QTest::mouseClick(listWidget()->viewport(), Qt::RightButton, {}, empty);
-    doubleClickAt(empty);
+    // Any window that comes up is recorded and closed, so a fault fails here
+    // instead of hanging in a modal loop.
+    ModalScript script;
+    bool windowCameUp = false;
+    script.then([&](QWidget* w) {
+      windowCameUp = true;
+      w->close();
+    });
+    // Below the last row: the item area, but no row under the pointer.
+    const QPoint belowRows = rowCentre(4) + QPoint(0, 60);
+    QTest::mouseClick(listWidget()->viewport(), Qt::RightButton, {}, belowRows);
+    doubleClickAt(belowRows);
     QTest::qWait(50);
-    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(platform::selectedIndex(startWindow().超级列表框1), -1);
+    QVERIFY(!windowCameUp);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
   }
 };

@@ -1,5 +1,10 @@
 #include "platform/files.h"
 
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+
 #include <cerrno>
 #include <climits>
 #include <map>
@@ -18,18 +23,34 @@ std::mutex tableMutex;
 std::map<int, int> openFiles;  // file number -> descriptor
 int lastNumber = 0;
 
-// A name that reaches open() as it is; a zero byte would cut it short and
-// name another file.
+// A name that can reach open(); a zero byte would cut it short and name
+// another file.
 bool usableName(const Text& name) {
   return !name.empty() && name.find('\0') == Text::npos;
+}
+
+// The name as this system spells file names: code page 936 text turned into
+// UTF-8, so that a name chosen in the save dialog names that very file.
+std::string systemName(const Text& name) {
+  const int size = static_cast<int>(name.size());
+  const int units = MultiByteToWideChar(kCodePageGbk, 0, name.data(), size, nullptr, 0);
+  std::vector<char16_t> wide(static_cast<size_t>(units));
+  MultiByteToWideChar(kCodePageGbk, 0, name.data(), size, wide.data(), units);
+  const int bytes =
+      WideCharToMultiByte(kCodePageUtf8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(kCodePageUtf8, 0, wide.data(), units, utf8.data(), bytes, nullptr,
+                      nullptr);
+  return utf8;
 }
 
 // Opens without blocking (a FIFO without reader must not hang the window),
 // then makes the descriptor blocking again for the writes.
 int openDescriptor(const Text& name, int flags) {
+  const std::string onDisk = systemName(name);
   int fd;
   do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    fd = ::open(onDisk.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   int status = ::fcntl(fd, F_GETFL);

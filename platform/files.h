@@ -1,8 +1,9 @@
 // The file service: create a file with given bytes, open an existing file for
 // reading and writing, write text at the current position, close it.
 //
-// Names are code page 936 bytes and reach the operating system unchanged,
-// byte for byte; a name holding a zero byte names no file (nothing is
+// Names are code page 936 text; they reach the operating system in its own
+// spelling of file names, UTF-8, so a name holds the characters the user
+// chose. A name holding a zero byte names no file (nothing is
 // touched). Bytes are written as they are: no line-end translation, no
 // terminating zero byte.
 //

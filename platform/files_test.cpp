@@ -65,14 +65,18 @@ TEST_F(FilesTest, WriteBytesCreatesOrEmptiesTheFile) {
   EXPECT_EQ(contents(name), "");
 }
 
-TEST_F(FilesTest, NamesAreBytesAsGiven) {
-  // "导出.txt" in code page 936; the folder entry must carry these bytes.
-  const std::string name = path("\xB5\xBC\xB3\xF6.txt");
+TEST_F(FilesTest, NamesInCodePage936NameTheFileOfThoseCharacters) {
+  // "导出/链接.txt" in code page 936; on disk the folder and the file carry
+  // the same characters in the system's UTF-8.
+  ASSERT_EQ(::mkdir(path("\xE5\xAF\xBC\xE5\x87\xBA").c_str(), 0755), 0);
+  const std::string name = path("\xB5\xBC\xB3\xF6/\xC1\xB4\xBD\xD3.txt");
   ASSERT_TRUE(writeBytesToFile(name, ByteBuffer{'1'}));
-  EXPECT_EQ(contents(name), "1");
+  EXPECT_EQ(contents(path("\xE5\xAF\xBC\xE5\x87\xBA/\xE9\x93\xBE\xE6\x8E\xA5.txt")), "1");
   int file = openFile(name);
   ASSERT_NE(file, 0);
+  EXPECT_TRUE(writeTextToFile(file, "2"));
   EXPECT_TRUE(closeFile(file));
+  EXPECT_EQ(contents(path("\xE5\xAF\xBC\xE5\x87\xBA/\xE9\x93\xBE\xE6\x8E\xA5.txt")), "2");
 }
 
 TEST_F(FilesTest, NamesThatCannotBeCreatedOrOpened) {
