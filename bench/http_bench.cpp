@@ -29,17 +29,17 @@ loopback::HttpServer& server() {
                                  httplib::Response& res) {
       res.set_content(page, "application/octet-stream");
     });
-    // Made on the fly from one 1 MiB piece, so that the server's own memory
+    // Made on the fly from one 1 MiB chunk, so that the server's own memory
     // stays out of the client's peak.
-    static const std::string piece = loopback::patternBody(1 << 20);
+    static const std::string chunk = loopback::patternBody(1 << 20);
     srv.server().Get("/huge", [](const httplib::Request&,
                                  httplib::Response& res) {
       res.set_content_provider(
           kHugeSize, "application/octet-stream",
           [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            const std::size_t at = offset % piece.size();
-            sink.write(piece.data() + at,
-                       std::min(length, piece.size() - at));
+            const std::size_t at = offset % chunk.size();
+            sink.write(chunk.data() + at,
+                       std::min(length, chunk.size() - at));
             return true;
           });
     });

@@ -264,7 +264,7 @@ TEST(CodePageTest, Utf8AgreesWithIcuOnEdgeBytes) {
 // with well-formed characters of every length, cut-short sequences and
 // random bytes.
 TEST(CodePageTest, Utf8AgreesWithIcuOnRandomTexts) {
-  const std::vector<std::string> pieces = {
+  const std::vector<std::string> chunks = {
       "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE4\xB8\xAD", "\xED\x9F\xBF",
       "\xEE\x80\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",
       "\xF0\x9F\x98\x80", "\xE4\xB8", "\xF0\x9F\x98", "\xF0\x9F", "\xC0\xAF",
@@ -278,7 +278,7 @@ TEST(CodePageTest, Utf8AgreesWithIcuOnRandomTexts) {
           in.append(random() % 20, static_cast<char>('a' + random() % 26));
           break;
         case 1:
-          in += pieces[random() % pieces.size()];
+          in += chunks[random() % chunks.size()];
           break;
         default:
           for (unsigned k = random() % 4; k > 0; --k) {

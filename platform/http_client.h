@@ -5,7 +5,7 @@
 // Handles form a tree: an internet handle (agent, proxy settings) opens
 // connections (host, port), a connection opens requests (verb, object, flags).
 // A request is sent once with its header block and optional body; its body is
-// then read in pieces and its raw response header block queried. Every handle
+// then read in chunks and its raw response header block queried. Every handle
 // is closed with InternetCloseHandle, children before their parents as a rule;
 // a child outlives a closed parent safely. Null means failure throughout.
 //

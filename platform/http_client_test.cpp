@@ -128,7 +128,7 @@ struct Call {
   std::string body{};
   std::uint32_t access = INTERNET_OPEN_TYPE_DIRECT;
   std::string proxy{};
-  std::uint32_t piece = 1024;
+  std::uint32_t chunk = 1024;
 };
 
 struct Result {
@@ -160,12 +160,12 @@ Result fetch(const Call& call) {
       static_cast<std::uint32_t>(call.headers.size()),
       call.body.empty() ? nullptr : call.body.data(),
       static_cast<std::uint32_t>(call.body.size()));
-  std::vector<char> buffer(call.piece);
+  std::vector<char> buffer(call.chunk);
   std::uint32_t count = 0;
   do {
     out.lastReadOk = client.InternetReadFile(request, buffer.data(),
-                                             call.piece, &count);
-    out.readTooMuch = out.readTooMuch || count > call.piece;
+                                             call.chunk, &count);
+    out.readTooMuch = out.readTooMuch || count > call.chunk;
     out.body.append(buffer.data(), count);
   } while (count != 0);
   std::string block(8000, ' ');
@@ -351,11 +351,11 @@ TEST_F(HttpClientTest, AnObjectCannotSplitTheRequest) {
   }
 }
 
-TEST_F(HttpClientTest, ReadsTheBodyInPiecesOfAtMostTheAskedSize) {
-  for (std::uint32_t piece : {1u, 1000u, 65536u, 1u << 20}) {
-    SCOPED_TRACE(piece);
+TEST_F(HttpClientTest, ReadsTheBodyInChunksOfAtMostTheAskedSize) {
+  for (std::uint32_t chunk : {1u, 1000u, 65536u, 1u << 20}) {
+    SCOPED_TRACE(chunk);
     const Result result =
-        fetch({.port = plain().port(), .object = "/pattern", .piece = piece});
+        fetch({.port = plain().port(), .object = "/pattern", .chunk = chunk});
     EXPECT_FALSE(result.readTooMuch);
     EXPECT_TRUE(result.lastReadOk);
     EXPECT_EQ(result.body, loopback::patternBody(100 * 1024));
