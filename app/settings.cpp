@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include "app/settings_testing.h"
+#include "settings_values.h"
 
 namespace {
 
