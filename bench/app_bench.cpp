@@ -4,8 +4,11 @@
 // process (the limit: the same requests with nothing else around them).
 #include <benchmark/benchmark.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <chrono>
@@ -28,6 +31,25 @@ sample_site::SampleSite* site = nullptr;
 std::vector<double> extractionSeconds;
 std::vector<double> curlSeconds;
 
+// Counts the paint events a widget gets and the pixels they cover, to show
+// how much of the list each appended row repaints.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
+  long long events = 0;
+  long long pixels = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++events;
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+        pixels += static_cast<long long>(r.width()) * r.height();
+    }
+    return false;
+  }
+};
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
       .count();
@@ -35,6 +57,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 void BM_ExtractionInWindow(benchmark::State& state) {
   QWidget* button = platform::testing::widgetOf(startWindow().按钮1);
+  auto* list = static_cast<QAbstractScrollArea*>(platform::testing::widgetOf(startWindow().超级列表框1));
+  PaintCounter viewportPaints(list->viewport());
+  PaintCounter scrollBarPaints(list->verticalScrollBar());
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     QTest::mouseClick(button, Qt::LeftButton);
@@ -42,6 +67,12 @@ void BM_ExtractionInWindow(benchmark::State& state) {
   }
   const int rows = platform::listItemCount(startWindow().超级列表框1);
   state.counters["rows"] = rows;
+  // Per extraction: paint events of the item area and the pixels they cover,
+  // and paint events of the vertical scroll bar.
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["viewportPaints"] = static_cast<double>(viewportPaints.events) / runs;
+  state.counters["viewportPixels"] = static_cast<double>(viewportPaints.pixels) / runs;
+  state.counters["scrollBarPaints"] = static_cast<double>(scrollBarPaints.events) / runs;
   if (rows != kLessons) state.SkipWithError("not every lesson was listed");
 }
 

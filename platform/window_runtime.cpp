@@ -26,7 +26,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableWidget>
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <utility>
@@ -136,6 +141,65 @@ class RuntimeButton : public QPushButton {
   std::function<void()> onClicked;
 };
 
+// The list's vertical scroll bar. Every row appended changes its range, and
+// the toolkit repaints the whole bar for each change, even once the slider
+// has reached its smallest length and stays at the top, when the bar looks
+// the same as before. A change of range or steps that leaves the bar looking
+// as it was last painted is not repainted; every other change is.
+class RuntimeScrollBar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    if ((change == SliderRangeChange || change == SliderStepsChange) && painted_) {
+      const Look now = look();
+      if (!now.transient && now == shown_) return;
+    }
+    QScrollBar::sliderChange(change);
+  }
+
+  void paintEvent(QPaintEvent* event) override {
+    shown_ = look();
+    painted_ = true;
+    QScrollBar::paintEvent(event);
+  }
+
+ private:
+  // What the painted bar depends on: its rectangle and states, the slider's
+  // place, whether the slider is at either end, and whether the bar flashes
+  // on a change (then every change is shown).
+  struct Look {
+    QRect rect;
+    QRect slider;
+    int state = 0;
+    int activeSubControls = 0;
+    bool atMinimum = false;
+    bool atMaximum = false;
+    bool noRange = false;
+    bool transient = true;
+    bool operator==(const Look&) const = default;
+  };
+
+  Look look() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    Look l;
+    l.rect = option.rect;
+    l.slider = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    l.state = static_cast<int>(option.state);
+    l.activeSubControls = static_cast<int>(option.activeSubControls);
+    l.atMinimum = option.sliderValue == option.minimum;
+    l.atMaximum = option.sliderValue == option.maximum;
+    l.noRange = option.minimum == option.maximum;
+    l.transient = style()->styleHint(QStyle::SH_ScrollBar_Transient, &option, this) != 0;
+    return l;
+  }
+
+  bool painted_ = false;
+  Look shown_;
+};
+
 // Report-style list. Mouse handlers of a scroll area see only the events of
 // its viewport (the item area); the header and the scroll bars are widgets of
 // their own, so neither of the two events can come from them.
@@ -146,6 +210,85 @@ class RuntimeListView : public QTableWidget {
   std::function<void()> onRightClick;
   std::function<void(int, int, int)> onDoubleClick;
 
+  // Appends one row of empty, non-editable cells; gives its index, or -1.
+  //
+  // The toolkit answers every change of the row count with a layout of the
+  // items that repaints the whole item area, which for a row appended below
+  // the visible rows shows nothing new. Such a row is laid out here at once,
+  // with the scroll bar ranges brought up to date (the scroll bar repaints
+  // itself), and nothing of the item area is repainted. A layout still due
+  // from something else runs in full first, and a row that shows, even in
+  // part, goes the toolkit's usual way.
+  int appendRow() {
+    const int row = rowCount();
+    const bool shown = isVisible();
+    if (shown) executeDelayedItemsLayout();  // whatever was due before the row
+    insertRow(row);
+    if (rowCount() != row + 1) return -1;
+    for (int column = 0; column < columnCount(); ++column) {
+      auto* item = new QTableWidgetItem;
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // no editing
+      setItem(row, column, item);
+    }
+    if (shown && rowViewportPosition(row) >= viewport()->height()) {
+      appendedOutOfSight_ = true;
+      executeDelayedItemsLayout();  // the layout the row itself asked for
+      appendedOutOfSight_ = false;
+    }
+    return row;
+  }
+
+  // The layout of the items; for a row appended out of sight only the
+  // vertical scroll bar's range and steps, computed as the table computes
+  // them. The table's own geometry update would also lay out the frame's
+  // children again, which raises both scroll bars in turn and so repaints
+  // them and everything beneath them, although nothing else has moved.
+  void doItemsLayout() override {
+    if (!appendedOutOfSight_ || !updateVerticalRange()) QTableWidget::doItemsLayout();
+  }
+
+ private:
+  // The vertical scroll bar after rows were appended, the headers, margins
+  // and viewport unchanged; false (nothing done) where the table would size
+  // the viewport afresh or scroll by pixels.
+  bool updateVerticalRange() {
+    QHeaderView* rows = verticalHeader();
+    QHeaderView* columns = horizontalHeader();
+    const QSize view = viewport()->size();
+    const QSize most = maximumViewportSize();
+    if (verticalScrollMode() != ScrollPerItem ||
+        (most.width() >= columns->length() && most.height() >= rows->length()))
+      return false;
+    const int count = rows->count();
+    int rowsInView = 0;
+    for (int height = 0, row = count - 1; row >= 0; --row) {
+      const int logical = rows->logicalIndex(row);
+      if (rows->isSectionHidden(logical)) continue;
+      height += rows->sectionSize(logical);
+      if (height > view.height()) break;
+      ++rowsInView;
+    }
+    rowsInView = std::max(rowsInView, 1);
+    const int shownRows = count - rows->hiddenSectionCount();
+    QScrollBar* bar = verticalScrollBar();
+    const int maximum = shownRows - rowsInView;
+    // A bar that shows and goes on showing: the frame's children stay where
+    // they are, so the frame is not told of the new range (it would lay them
+    // out again, raising the bar and so repainting it). A bar that appears
+    // goes the usual way.
+    if (bar->isHidden() || bar->minimum() != 0 || bar->maximum() <= 0 || maximum <= 0) return false;
+    {
+      const QSignalBlocker quiet(bar);
+      bar->setRange(0, maximum);
+      bar->setPageStep(rowsInView);
+      bar->setSingleStep(1);
+    }
+    if (rowsInView >= shownRows) rows->setOffset(0);
+    rows->setOffsetToSectionPosition(bar->value());
+    return true;
+  }
+
+ public:
  protected:
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::RightButton) rightPressed_ = true;
@@ -175,6 +318,7 @@ class RuntimeListView : public QTableWidget {
 
  private:
   bool rightPressed_ = false;
+  bool appendedOutOfSight_ = false;
 };
 
 // The save dialog. "The path must exist": a name in a folder that does not
@@ -388,6 +532,7 @@ QWidget* buildComponent(const ComponentDescription& c, RuntimeWindow* window, in
     }
     case ComponentKind::kListView: {
       auto* list = new RuntimeListView(0, static_cast<int>(c.columns.size()), window);
+      list->setVerticalScrollBar(new RuntimeScrollBar(Qt::Vertical, list));
       QStringList captions;
       for (const ListColumn& column : c.columns) captions << fromGbk(column.caption);
       list->setHorizontalHeaderLabels(captions);
@@ -628,16 +773,7 @@ void clearListItems(ListView handle) {
 
 int insertListItem(ListView handle) {
   auto* list = lookup<RuntimeListView>(handle.id, Kind::kListView);
-  if (!list) return -1;
-  const int row = list->rowCount();
-  list->insertRow(row);
-  if (list->rowCount() != row + 1) return -1;
-  for (int column = 0; column < list->columnCount(); ++column) {
-    auto* item = new QTableWidgetItem;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // no editing
-    list->setItem(row, column, item);
-  }
-  return row;
+  return list ? list->appendRow() : -1;
 }
 
 void setListItemText(ListView handle, int row, int column, const Text& text) {
@@ -723,8 +859,11 @@ bool setClipboardText(const Text& text) {
     return false;
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return false;
-  clipboard->setText(fromGbk(text), QClipboard::Clipboard);
-  return true;
+  const QString wanted = fromGbk(text);
+  clipboard->setText(wanted, QClipboard::Clipboard);
+  // The toolkit reports no failure of its own: the clipboard holds the text
+  // only when it reads back.
+  return clipboard->text(QClipboard::Clipboard) == wanted;
 }
 
 int runMessageLoop() {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -204,6 +205,32 @@ class WindowRuntimeTest : public QObject {
     QCOMPARE(dialogFileName(built_.dialog), Text());
     QVERIFY(!showFileDialog(built_.dialog));
     QVERIFY(testing::widgetOf(built_.list) == nullptr);
+  }
+
+  // Rows appended below the visible ones skip the toolkit's full layout; the
+  // scroll bar must still end up exactly as that layout would leave it, and
+  // the last row must be reachable.
+  void rowsAppendedOutOfSightKeepTheScrollBarRight() {
+    built_ = buildSample();
+    showWindow(built_.window);
+    QVERIFY(QTest::qWaitForWindowExposed(testing::widgetOf(built_.window)));
+    auto* table = qobject_cast<QTableWidget*>(testing::widgetOf(built_.list));
+    QVERIFY(table != nullptr);
+    for (int row = 0; row < 300; ++row) {
+      QCOMPARE(insertListItem(built_.list), row);
+      setListItemText(built_.list, row, 1, "row " + std::to_string(row));
+      processEvents();
+    }
+    QScrollBar* bar = table->verticalScrollBar();
+    const int maximum = bar->maximum(), page = bar->pageStep();
+    QVERIFY(maximum > 0);
+    table->doItemsLayout();  // the toolkit's own full layout, for comparison
+    QCOMPARE(bar->maximum(), maximum);
+    QCOMPARE(bar->pageStep(), page);
+    table->scrollToBottom();
+    processEvents();
+    const QRect last = table->visualItemRect(table->item(299, 1));
+    QVERIFY(table->viewport()->rect().contains(last));
   }
 
   void messageBoxDefaults() {
