@@ -1,10 +1,10 @@
 #include "text/utf8_to_gbk.h"
 
 #include <climits>
-#include <cstring>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "text/text.h"
 
 int bytesLength(const ByteBuffer& bytes) {
   // The platform functions count in ints; a longer buffer is cut there.
@@ -18,14 +18,8 @@ ByteBuffer zeroBytes(int n) {
 }
 
 Text readBytesValue(const ByteBuffer& bytes, int typeCode) {
-  if (typeCode != kTextValue || bytes.empty()) return Text();
-  const void* zero = std::memchr(bytes.data(), 0, bytes.size());
-  const std::size_t n =
-      zero == nullptr ? bytes.size()
-                      : static_cast<std::size_t>(
-                            static_cast<const unsigned char*>(zero) -
-                            bytes.data());
-  return Text(reinterpret_cast<const char*>(bytes.data()), n);
+  if (typeCode != kTextValue) return Text();
+  return toText(bytes);  // up to the first zero byte
 }
 
 Text utf8ToGbk(const ByteBuffer& utf8Bytes) {
