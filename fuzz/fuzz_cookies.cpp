@@ -5,14 +5,11 @@
 #include <cstdlib>
 #include <set>
 
+#include "fuzz/fuzz_check.h"
 #include "text/text.h"
 #include "web/cookie_strings.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // The merge is quadratic in the number of parts; longer inputs only slow
 // the run down without reaching new code.

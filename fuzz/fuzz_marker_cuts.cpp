@@ -4,17 +4,10 @@
 
 #include <cstdlib>
 
+#include "fuzz/fuzz_check.h"
 #include "platform/process_events.h"
 #include "text/marker_cuts.h"
 #include "text/text.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "fuzz/fuzz_check.h"
 #include "text/text.h"
 
 namespace {
@@ -27,10 +28,6 @@ int referenceFind(const Text& t, const Text& s, int start, bool ignoreCase) {
     i += static_cast<unsigned char>(t[i]) >= 0x80 ? 2 : 1;
   }
   return -1;
-}
-
-void check(bool ok) {
-  if (!ok) std::abort();
 }
 
 }  // namespace

@@ -7,16 +7,9 @@
 #include <cstring>
 #include <optional>
 
+#include "fuzz/fuzz_check.h"
 #include "text/text.h"
 #include "web/url_parts.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <sys/resource.h>
@@ -20,6 +21,32 @@ using platform::writeBytesToFile;
 using platform::writeTextToFile;
 
 // A fresh folder on the real file system for each test.
+// While it lives, files of this process may grow to `bytes` at most, and a
+// write past that fails (SIGXFSZ ignored) as it does on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    if (getrlimit(RLIMIT_FSIZE, &saved_) != 0) return;
+    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() {
+    if (savedHandler_ == SIG_ERR) return;
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  struct rlimit saved_ {};
+  void (*savedHandler_)(int) = SIG_ERR;
+  bool active_ = false;
+};
+
 class FilesTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -196,12 +223,8 @@ TEST_F(FilesTest, FailedWriteSetsThePositionBack) {
   int file = openFile(name);
   ASSERT_NE(file, 0);
 
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 10;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  std::optional<FileSizeLimit> limit(10);
+  ASSERT_TRUE(limit->active());
 
   bool first = writeTextToFile(file, "line1\r\n");   // 7 bytes
   bool second = writeTextToFile(file, "line2\r\n");  // stops after 3
@@ -210,9 +233,7 @@ TEST_F(FilesTest, FailedWriteSetsThePositionBack) {
   std::string afterThird = contents(name);
   bool fourth = writeTextToFile(file, "c");   // 10 bytes: still fits
   bool fifth = writeTextToFile(file, "d");    // over the limit
-
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, savedHandler);
+  limit.reset();
   EXPECT_TRUE(closeFile(file));
 
   EXPECT_TRUE(first);
@@ -233,15 +254,12 @@ TEST_F(FilesTest, FailedOverwriteKeepsTheFormerLength) {
   ASSERT_NE(file, 0);
   ASSERT_TRUE(writeTextToFile(file, "abcdef"));
 
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 10;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  bool failed = writeTextToFile(file, "WXYZ++");  // stops at the limit
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, savedHandler);
+  bool failed;
+  {
+    FileSizeLimit limit(10);
+    ASSERT_TRUE(limit.active());
+    failed = writeTextToFile(file, "WXYZ++");  // stops at the limit
+  }
 
   EXPECT_FALSE(failed);
   ASSERT_TRUE(writeTextToFile(file, "!"));

@@ -17,29 +17,18 @@ using loopback::RawServer;
 constexpr std::uint32_t kBaseFlags =
     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE;
 
-std::string pathOf(const RawRequest& r) {
-  std::string line = r.requestLine();
-  line = line.substr(line.find(' ') + 1);
-  return line.substr(0, line.find(' '));
-}
-
 // Answers by path; a few paths play network faults.
 RawServer& raw() {
   static RawServer server([](const RawRequest& r, RawConnection& c) {
-    const std::string path = pathOf(r);
+    const std::string path = r.path();
     const std::string line = r.requestLine();
     if (line.rfind("CONNECT ", 0) == 0) {
       c.send("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
       c.close();
     } else if (path == "/reset") {
-      c.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
-             std::string(5000, 'r'));
-      c.reset();
+      answerThenReset(c, 5000, 'r');
     } else if (path == "/silent") {
-      c.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
-             std::string(3000, 's'));
-      c.holdSilent(std::chrono::seconds(20));
-      c.close();
+      answerThenGoSilent(c, 3000, 's');
     } else if (path == "/bare-lf") {
       c.send("HTTP/1.1 200 OK\nX-A: 1\nContent-Length: 2\n\nok");
     } else if (path == "/interim") {

@@ -258,19 +258,13 @@ TEST(HttpRequestCalls, EmptyHostReachesTheClientAsNoHost) {
 
 // --- Against real servers on loopback. ---
 
-std::string pathOf(const loopback::RawRequest& r) {
-  std::string line = r.requestLine();
-  line = line.substr(line.find(' ') + 1);
-  return line.substr(0, line.find(' '));
-}
-
 // Scripted answers, for the wire-level checks and the network faults. Its
 // addresses use "localhost", so its cookies stay apart from those of the
 // httplib servers on 127.0.0.1.
 loopback::RawServer& raw() {
   static loopback::RawServer server([](const loopback::RawRequest& r,
                                        loopback::RawConnection& c) {
-    const std::string path = pathOf(r);
+    const std::string path = r.path();
     auto reply = [&](const std::string& headers, const std::string& body) {
       c.send("HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " +
              std::to_string(body.size()) + "\r\n\r\n" + body);
@@ -284,14 +278,9 @@ loopback::RawServer& raw() {
             "Set-Cookie: P=3; Path=/cookies\r\n",
             "ok");
     } else if (path == "/reset") {
-      c.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
-             std::string(4000, 'r'));
-      c.reset();
+      loopback::answerThenReset(c, 4000, 'r');
     } else if (path == "/silent") {
-      c.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
-             std::string(3000, 's'));
-      c.holdSilent(std::chrono::seconds(20));
-      c.close();
+      loopback::answerThenGoSilent(c, 3000, 's');
     } else if (r.requestLine().rfind("HEAD ", 0) == 0) {
       c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n");
     } else {

@@ -145,6 +145,32 @@ std::string RawRequest::requestLine() const {
   return head.substr(0, head.find("\r\n"));
 }
 
+std::string RawRequest::path() const {
+  std::string line = requestLine();
+  line = line.substr(line.find(' ') + 1);
+  return line.substr(0, line.find(' '));
+}
+
+namespace {
+
+void answerPart(RawConnection& c, std::size_t sent, char fill) {
+  c.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
+         std::string(sent, fill));
+}
+
+}  // namespace
+
+void answerThenReset(RawConnection& c, std::size_t sent, char fill) {
+  answerPart(c, sent, fill);
+  c.reset();
+}
+
+void answerThenGoSilent(RawConnection& c, std::size_t sent, char fill) {
+  answerPart(c, sent, fill);
+  c.holdSilent(std::chrono::seconds(20));
+  c.close();
+}
+
 bool RawConnection::send(std::string_view bytes) {
   while (!bytes.empty() && fd_ >= 0) {
     const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);

@@ -74,6 +74,8 @@ struct RawRequest {
   // The header lines of the head, without their CR LF, request line excluded.
   std::vector<std::string> headerLines() const;
   std::string requestLine() const;
+  // The request object of the request line, e.g. "/reset?x=1".
+  std::string path() const;
 };
 
 // What a raw handler can do with its connection.
@@ -131,6 +133,12 @@ class RawServer {
   std::vector<int> connectionFds_;
   std::vector<RawRequest> requests_;
 };
+
+// Network faults in the middle of a body: a 200 answer that promises 100000
+// bytes, sends the first `sent` of them (all `fill`), then resets the
+// connection, or goes silent until the client gives up.
+void answerThenReset(RawConnection& c, std::size_t sent, char fill);
+void answerThenGoSilent(RawConnection& c, std::size_t sent, char fill);
 
 // A test certificate authority and server certificates made once per
 // process with the openssl command, in a temporary directory removed at exit.
