@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
 #include <deque>
 #include <functional>
 #include <string>
@@ -142,7 +141,8 @@ class ExtractionTest : public QObject {
     QStringList cells;
     const auto list = startWindow().超级列表框1;
     for (int row = 0; row < platform::listItemCount(list); ++row)
-      cells << QString::fromStdString(platform::getListItemText(list, row, col));
+      cells << QString::fromStdString(
+          platform::getListItemText(list, row, col));
     return cells;
   }
   QStringList expectedAddresses(int first, int last) {
@@ -203,14 +203,17 @@ class ExtractionTest : public QObject {
     upper.replace("http://", "HTTP://");
     QTest::newRow("site root then sid-courseid.") << root + "12-34.html"
                                                   << "sid=12&courseid=34";
-    QTest::newRow("root in other letter case: no sid")
-        << upper + "12-34.html" << "sid=&courseid=34";
+    QTest::newRow("root in other letter case: no sid") << upper + "12-34.html"
+                                                       << "sid=&courseid=34";
     QTest::newRow("a dash in front of the root starts courseid")
-        << "a-b" + root + "12-34.html" << "sid=12&courseid=bhttp://127";
+        << "a-b" + root + "12-34.html"
+        << "sid=12&courseid=bhttp://127";
     QTest::newRow("no dot after the dash: no courseid") << root + "12-34"
                                                         << "sid=12&courseid=";
-    QTest::newRow("no dash at all") << root + "1234.html" << "sid=&courseid=";
-    QTest::newRow("empty edit box still asks") << "" << "sid=&courseid=";
+    QTest::newRow("no dash at all") << root + "1234.html"
+                                    << "sid=&courseid=";
+    QTest::newRow("empty edit box still asks") << ""
+                                               << "sid=&courseid=";
   }
   void cutsSidAndCourseidFromTheTypedText() {
     QFETCH(QString, typed);
@@ -264,7 +267,8 @@ class ExtractionTest : public QObject {
     QVERIFY(script.done());
     QCOMPARE(message, fromUtf8("已复制到剪辑板"));
     QCOMPARE(platform::selectedIndex(startWindow().超级列表框1), 2);
-    QCOMPARE(QGuiApplication::clipboard()->text(), expectedAddresses(3, 3).first());
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             expectedAddresses(3, 3).first());
   }
 
   void copyThatCannotSetTheClipboardSaysSo() {
@@ -380,9 +384,10 @@ class ExtractionTest : public QObject {
   void exportNameGetsTxtOnlyWhenItHoldsNone_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("no .txt: appended") << "links" << "links.txt";
-    QTest::newRow("upper-case .TXT: appended all the same")
-        << "links.TXT" << "links.TXT.txt";
+    QTest::newRow("no .txt: appended") << "links"
+                                       << "links.txt";
+    QTest::newRow("upper-case .TXT: appended all the same") << "links.TXT"
+                                                            << "links.TXT.txt";
     QTest::newRow(".txt not at the end: kept") << "links.txt.bak"
                                                << "links.txt.bak";
     QTest::newRow("a folder holding .txt: kept") << "a.txt.d/links"

@@ -26,9 +26,12 @@ const Text kKeyEnd = "&pv=";
 
 const Text kCopied =
     "\xD2\xD1\xB8\xB4\xD6\xC6\xB5\xBD\xBC\xF4\xBC\xAD\xB0\xE5";  // 已复制到剪辑板
-const Text kCopyFailed = "\xB8\xB4\xD6\xC6\xCA\xA7\xB0\xDC\xA3\xA1";  // 复制失败！
-const Text kExported = "\xB5\xBC\xB3\xF6\xCD\xEA\xB1\xCF\xA3\xA1";    // 导出完毕！
-const Text kExportFailed = "\xB5\xBC\xB3\xF6\xCA\xA7\xB0\xDC\xA3\xA1";  // 导出失败！
+const Text kCopyFailed =
+    "\xB8\xB4\xD6\xC6\xCA\xA7\xB0\xDC\xA3\xA1";  // 复制失败！
+const Text kExported =
+    "\xB5\xBC\xB3\xF6\xCD\xEA\xB1\xCF\xA3\xA1";  // 导出完毕！
+const Text kExportFailed =
+    "\xB5\xBC\xB3\xF6\xCA\xA7\xB0\xDC\xA3\xA1";  // 导出失败！
 
 // The directory request for a typed course address: `sid` between siteRoot
 // and the next "-", `courseid` between the first "-" and the next ".", both
@@ -44,7 +47,8 @@ Text directoryAddress(const Text& typedAddress) {
 // byte 1, bytes 2-3 and bytes 4-5 of key1 as folders, then key1 ".mp4". A
 // page without the key still gives an address, without it.
 Text downloadAddress(const Text& lessonPage) {
-  const Text videoList = textBetween(lessonPage, kVideoListStart, kVideoListEnd);
+  const Text videoList =
+      textBetween(lessonPage, kVideoListStart, kVideoListEnd);
   const Text key1 = textBetween(videoList, kKeyStart, kKeyEnd);
   return videoRoot() + leftText(key1, 1) + "/" + middleText(key1, 2, 2) + "/" +
          middleText(key1, 4, 2) + "/" + key1 + ".mp4";
@@ -84,7 +88,7 @@ void copySelectedLink() {
   if (row == -1) return;
   const Text address = platform::getListItemText(window.超级列表框1, row, 1);
   platform::messageBox(platform::setClipboardText(address) ? kCopied
-                                                          : kCopyFailed);
+                                                           : kCopyFailed);
 }
 
 void exportLinksToFile(int /*x*/, int /*y*/, int /*keys*/) {

@@ -1,7 +1,8 @@
 // The handlers of the window's three events, run on the user-interface thread.
 #pragma once
 
-// 按钮1 clicked: from the typed course address to the listed download addresses.
+// 按钮1 clicked: from the typed course address to the listed download
+// addresses.
 void extractDownloadLinks();
 
 // 超级列表框1 right click: copies the selected row's address to the clipboard.

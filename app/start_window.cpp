@@ -17,7 +17,8 @@ platform::WindowDescription describeStartWindow() {
   platform::ComponentDescription dialog;
   dialog.kind = ComponentKind::kFileDialog;
   dialog.name = "通用对话框1";
-  dialog.caption = "\xCE\xC4\xB1\xBE\xCE\xC4\xBC\xFE(*.txt)";  // 文本文件(*.txt)
+  dialog.caption =
+      "\xCE\xC4\xB1\xBE\xCE\xC4\xBC\xFE(*.txt)";  // 文本文件(*.txt)
 
   platform::ComponentDescription list;
   list.kind = ComponentKind::kListView;
@@ -25,7 +26,7 @@ platform::WindowDescription describeStartWindow() {
   list.left = 20, list.top = 120, list.width = 812, list.height = 345;
   list.tabStop = true;
   list.columns = {
-      {"\xD0\xF2\xC1\xD0", 50},                  // 序列
+      {"\xD0\xF2\xC1\xD0", 50},                   // 序列
       {"\xCF\xC2\xD4\xD8\xB5\xD8\xD6\xB7", 750},  // 下载地址
   };
 
@@ -39,7 +40,8 @@ platform::WindowDescription describeStartWindow() {
   label.kind = ComponentKind::kLabel;
   label.name = "标签1";
   label.left = 20, label.top = 16, label.width = 85, label.height = 32;
-  label.caption = "\xCA\xD3\xC6\xB5\xCA\xD7\xD2\xB3\xB5\xD8\xD6\xB7\xA3\xBA";  // 视频首页地址：
+  label.caption =
+      "\xCA\xD3\xC6\xB5\xCA\xD7\xD2\xB3\xB5\xD8\xD6\xB7\xA3\xBA";  // 视频首页地址：
 
   platform::ComponentDescription edit;
   edit.kind = ComponentKind::kEditBox;
@@ -65,7 +67,8 @@ const platform::WindowDescription& startWindowDescription() {
 }
 
 void buildStartWindow(const StartWindowEvents& events) {
-  const platform::BuiltWindow built = platform::buildWindow(startWindowDescription());
+  const platform::BuiltWindow built =
+      platform::buildWindow(startWindowDescription());
   StartWindow& w = startWindow();
   w = StartWindow{};
   w.window = built.window;
@@ -83,5 +86,6 @@ void buildStartWindow(const StartWindowEvents& events) {
 }
 
 void buildStartWindow() {
-  buildStartWindow(StartWindowEvents{extractDownloadLinks, copySelectedLink, exportLinksToFile});
+  buildStartWindow(StartWindowEvents{extractDownloadLinks, copySelectedLink,
+                                     exportLinksToFile});
 }

@@ -20,7 +20,8 @@ struct StartWindow {
 StartWindow& startWindow();
 
 // The fixed description: the window and its five components in stacking
-// order (the first on top); keyboard navigation runs from the last to the first.
+// order (the first on top); keyboard navigation runs from the last to the
+// first.
 const platform::WindowDescription& startWindowDescription();
 
 // Builds startWindow from the fixed description, binds 按钮1's click to

@@ -19,9 +19,16 @@ using namespace platform;
 namespace {
 
 QWidget* widget(Window h) { return testing::widgetOf(h); }
-QLineEdit* edit() { return static_cast<QLineEdit*>(testing::widgetOf(startWindow().编辑框1)); }
-QPushButton* button() { return static_cast<QPushButton*>(testing::widgetOf(startWindow().按钮1)); }
-QTableWidget* list() { return static_cast<QTableWidget*>(testing::widgetOf(startWindow().超级列表框1)); }
+QLineEdit* edit() {
+  return static_cast<QLineEdit*>(testing::widgetOf(startWindow().编辑框1));
+}
+QPushButton* button() {
+  return static_cast<QPushButton*>(testing::widgetOf(startWindow().按钮1));
+}
+QTableWidget* list() {
+  return static_cast<QTableWidget*>(
+      testing::widgetOf(startWindow().超级列表框1));
+}
 
 // Three rows whose column 1 holds an address.
 void fillRows(int rows) {
@@ -29,7 +36,9 @@ void fillRows(int rows) {
   for (int i = 0; i < rows; ++i) {
     const int row = insertListItem(l);
     setListItemText(l, row, 0, std::to_string(i + 1));
-    setListItemText(l, row, 1, "http://video.example.com/vedio/" + std::to_string(i + 1) + ".mp4");
+    setListItemText(
+        l, row, 1,
+        "http://video.example.com/vedio/" + std::to_string(i + 1) + ".mp4");
   }
 }
 
@@ -45,7 +54,9 @@ const bool& closeAfterTimeout(QWidget* window) {
   return timedOut;
 }
 
-QPoint rowCentre(int row) { return list()->visualItemRect(list()->item(row, 0)).center(); }
+QPoint rowCentre(int row) {
+  return list()->visualItemRect(list()->item(row, 0)).center();
+}
 
 }  // namespace
 
@@ -63,12 +74,14 @@ class StartWindowTest : public QObject {
         [this] {
           ++rightClicks_;
           seenSelection_ = selectedIndex(startWindow().超级列表框1);
-          seenAddress_ = getListItemText(startWindow().超级列表框1, seenSelection_, 1);
+          seenAddress_ =
+              getListItemText(startWindow().超级列表框1, seenSelection_, 1);
         },
         [this](int x, int y, int keys) {
           ++doubleClicks_;
           seenSelection_ = selectedIndex(startWindow().超级列表框1);
-          seenAddress_ = getListItemText(startWindow().超级列表框1, seenSelection_, 1);
+          seenAddress_ =
+              getListItemText(startWindow().超级列表框1, seenSelection_, 1);
           seenArgs_ = {x, y, keys};
         }});
     QVERIFY(QTest::qWaitForWindowActive(widget(startWindow().window)));
@@ -90,7 +103,8 @@ class StartWindowTest : public QObject {
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(w->windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+    QCOMPARE(w->windowIcon().availableSizes(),
+             (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
 
     struct Expected {
       const char* name;
@@ -119,7 +133,8 @@ class StartWindowTest : public QObject {
 
     QCOMPARE(list()->columnCount(), 2);
     QCOMPARE(list()->horizontalHeaderItem(0)->text(), QStringLiteral("序列"));
-    QCOMPARE(list()->horizontalHeaderItem(1)->text(), QStringLiteral("下载地址"));
+    QCOMPARE(list()->horizontalHeaderItem(1)->text(),
+             QStringLiteral("下载地址"));
     QCOMPARE(list()->columnWidth(0), 50);
     QCOMPARE(list()->columnWidth(1), 750);
     QCOMPARE(list()->selectionMode(), QAbstractItemView::SingleSelection);
@@ -140,14 +155,22 @@ class StartWindowTest : public QObject {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("to");
-    const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
-    QTest::newRow("edit Tab") << "编辑框1" << int(Qt::Key_Tab) << none << "超级列表框1";
-    QTest::newRow("list Tab") << "超级列表框1" << int(Qt::Key_Tab) << none << "编辑框1";
-    QTest::newRow("edit Shift+Tab") << "编辑框1" << int(Qt::Key_Backtab) << shift << "超级列表框1";
-    QTest::newRow("list Shift+Tab") << "超级列表框1" << int(Qt::Key_Backtab) << shift << "编辑框1";
-    QTest::newRow("button Tab") << "按钮1" << int(Qt::Key_Tab) << none << "超级列表框1";
-    QTest::newRow("button Shift+Tab") << "按钮1" << int(Qt::Key_Backtab) << shift << "编辑框1";
-    QTest::newRow("edit Ctrl+Tab stays") << "编辑框1" << int(Qt::Key_Tab) << ctrl << "编辑框1";
+    const int none = Qt::NoModifier, shift = Qt::ShiftModifier,
+              ctrl = Qt::ControlModifier;
+    QTest::newRow("edit Tab")
+        << "编辑框1" << int(Qt::Key_Tab) << none << "超级列表框1";
+    QTest::newRow("list Tab")
+        << "超级列表框1" << int(Qt::Key_Tab) << none << "编辑框1";
+    QTest::newRow("edit Shift+Tab")
+        << "编辑框1" << int(Qt::Key_Backtab) << shift << "超级列表框1";
+    QTest::newRow("list Shift+Tab")
+        << "超级列表框1" << int(Qt::Key_Backtab) << shift << "编辑框1";
+    QTest::newRow("button Tab")
+        << "按钮1" << int(Qt::Key_Tab) << none << "超级列表框1";
+    QTest::newRow("button Shift+Tab")
+        << "按钮1" << int(Qt::Key_Backtab) << shift << "编辑框1";
+    QTest::newRow("edit Ctrl+Tab stays")
+        << "编辑框1" << int(Qt::Key_Tab) << ctrl << "编辑框1";
   }
 
   void tabOrder() {
@@ -157,11 +180,13 @@ class StartWindowTest : public QObject {
     QFETCH(QString, to);
     QWidget* w = widget(startWindow().window);
     if (from == QStringLiteral("按钮1"))
-      QTest::mouseClick(button(), Qt::LeftButton);  // the button takes the focus from a click
+      QTest::mouseClick(
+          button(), Qt::LeftButton);  // the button takes the focus from a click
     else
       w->findChild<QWidget*>(from)->setFocus(Qt::OtherFocusReason);
     QCOMPARE(QApplication::focusWidget()->objectName(), from);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                    Qt::KeyboardModifiers(modifiers));
     QCOMPARE(QApplication::focusWidget()->objectName(), to);
   }
 
@@ -172,7 +197,8 @@ class StartWindowTest : public QObject {
     QTest::keyClick(edit(), Qt::Key_Enter);
     QTest::keyClick(edit(), Qt::Key_F1);
     QCOMPARE(clicks_, 0);
-    QVERIFY(!QApplication::activeModalWidget() && !QApplication::activePopupWidget());
+    QVERIFY(!QApplication::activeModalWidget() &&
+            !QApplication::activePopupWidget());
     QTest::mouseClick(button(), Qt::LeftButton);
     QCOMPARE(clicks_, 1);
     QCOMPARE(QApplication::focusWidget(), button());
@@ -187,9 +213,12 @@ class StartWindowTest : public QObject {
     QTest::addColumn<QString>("from");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::newRow("Esc in the edit box") << "编辑框1" << int(Qt::Key_Escape) << int(Qt::NoModifier);
-    QTest::newRow("Esc in the list") << "超级列表框1" << int(Qt::Key_Escape) << int(Qt::NoModifier);
-    QTest::newRow("Alt+F4") << "编辑框1" << int(Qt::Key_F4) << int(Qt::AltModifier);
+    QTest::newRow("Esc in the edit box")
+        << "编辑框1" << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Esc in the list")
+        << "超级列表框1" << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Alt+F4")
+        << "编辑框1" << int(Qt::Key_F4) << int(Qt::AltModifier);
   }
 
   void escClosesAndTheLoopEndsWithZero() {
@@ -199,10 +228,12 @@ class StartWindowTest : public QObject {
     QWidget* w = widget(startWindow().window);
     fillRows(2);
     w->findChild<QWidget*>(from)->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape, Qt::ShiftModifier);  // not Esc
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape,
+                    Qt::ShiftModifier);  // not Esc
     QVERIFY(isAlive(startWindow().window));
     QTimer::singleShot(0, w, [=] {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                      Qt::KeyboardModifiers(modifiers));
     });
     const bool& timedOut = closeAfterTimeout(w);
     QCOMPARE(runMessageLoop(), 0);
@@ -217,14 +248,17 @@ class StartWindowTest : public QObject {
     bool aliveAfter = true;
     int rowAfter = 0;
     bindClicked(startWindow().按钮1, [&] {
-      QCoreApplication::postEvent(edit(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      QCoreApplication::postEvent(
+          edit(),
+          new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
       processEvents();
       aliveAfter = isAlive(startWindow().window);
       rowAfter = insertListItem(startWindow().超级列表框1);
       processEvents();
     });
     QWidget* w = widget(startWindow().window);
-    QTimer::singleShot(0, w, [] { QTest::mouseClick(button(), Qt::LeftButton); });
+    QTimer::singleShot(0, w,
+                       [] { QTest::mouseClick(button(), Qt::LeftButton); });
     const bool& timedOut = closeAfterTimeout(w);
     QCOMPARE(runMessageLoop(), 0);
     QVERIFY(!timedOut);
@@ -237,23 +271,27 @@ class StartWindowTest : public QObject {
   void doubleClicks() {
     fillRows(40);  // enough rows for a vertical scroll bar
     QHeaderView* header = list()->horizontalHeader();
-    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
-                       QPoint(header->sectionViewportPosition(1) + 100, header->height() / 2));
+    QTest::mouseDClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(1) + 100, header->height() / 2));
     QCOMPARE(doubleClicks_, 0);
 
     const QPoint p = rowCentre(2);
-    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, p);
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton,
+                       Qt::ControlModifier | Qt::ShiftModifier, p);
     QCOMPARE(doubleClicks_, 1);
     QCOMPARE(seenSelection_, 2);
     QCOMPARE(seenAddress_, Text("http://video.example.com/vedio/3.mp4"));
     // Client-area position: the header lies above the item area.
-    const QPoint client = list()->viewport()->mapTo(list(), p) - list()->contentsRect().topLeft();
+    const QPoint client =
+        list()->viewport()->mapTo(list(), p) - list()->contentsRect().topLeft();
     QCOMPARE(seenArgs_, (std::array<int, 3>{client.x(), client.y(), 1 + 2}));
     QVERIFY(seenArgs_[1] >= header->height());
 
     QScrollBar* bar = list()->verticalScrollBar();
     QTRY_VERIFY(bar->isVisible());  // laid out once events are handled
-    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 30));
+    QTest::mouseDClick(bar, Qt::LeftButton, {},
+                       QPoint(bar->width() / 2, bar->height() - 30));
     QCOMPARE(doubleClicks_, 1);
     QCOMPARE(clicks_ + rightClicks_, 0);
   }
@@ -296,10 +334,14 @@ class StartWindowTest : public QObject {
     fillRows(3);
     setSelectedIndex(startWindow().超级列表框1, 1);
     // A point of the selected row right of the address text.
-    const QPoint inRow(list()->columnViewportPosition(1) + 700, rowCentre(1).y());
-    auto shown = [&] { return list()->viewport()->grab().toImage().pixelColor(inRow); };
+    const QPoint inRow(list()->columnViewportPosition(1) + 700,
+                       rowCentre(1).y());
+    auto shown = [&] {
+      return list()->viewport()->grab().toImage().pixelColor(inRow);
+    };
     list()->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(shown(), list()->palette().color(QPalette::Active, QPalette::Highlight));
+    QTRY_COMPARE(shown(), list()->palette().color(QPalette::Active,
+                                                  QPalette::Highlight));
     edit()->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(shown(), QColor(Qt::white));
     QCOMPARE(selectedIndex(startWindow().超级列表框1), 1);  // hidden, not lost

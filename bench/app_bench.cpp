@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +34,9 @@ std::vector<double> curlSeconds;
 // how much of the list each appended row repaints.
 class PaintCounter : public QObject {
  public:
-  explicit PaintCounter(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
+  explicit PaintCounter(QWidget* watched) : QObject(watched) {
+    watched->installEventFilter(this);
+  }
   long long events = 0;
   long long pixels = 0;
 
@@ -57,7 +58,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 void BM_ExtractionInWindow(benchmark::State& state) {
   QWidget* button = platform::testing::widgetOf(startWindow().按钮1);
-  auto* list = static_cast<QAbstractScrollArea*>(platform::testing::widgetOf(startWindow().超级列表框1));
+  auto* list = static_cast<QAbstractScrollArea*>(
+      platform::testing::widgetOf(startWindow().超级列表框1));
   PaintCounter viewportPaints(list->viewport());
   PaintCounter scrollBarPaints(list->verticalScrollBar());
   for (auto _ : state) {
@@ -70,9 +72,12 @@ void BM_ExtractionInWindow(benchmark::State& state) {
   // Per extraction: paint events of the item area and the pixels they cover,
   // and paint events of the vertical scroll bar.
   const double runs = static_cast<double>(state.iterations());
-  state.counters["viewportPaints"] = static_cast<double>(viewportPaints.events) / runs;
-  state.counters["viewportPixels"] = static_cast<double>(viewportPaints.pixels) / runs;
-  state.counters["scrollBarPaints"] = static_cast<double>(scrollBarPaints.events) / runs;
+  state.counters["viewportPaints"] =
+      static_cast<double>(viewportPaints.events) / runs;
+  state.counters["viewportPixels"] =
+      static_cast<double>(viewportPaints.pixels) / runs;
+  state.counters["scrollBarPaints"] =
+      static_cast<double>(scrollBarPaints.events) / runs;
   if (rows != kLessons) state.SkipWithError("not every lesson was listed");
 }
 
@@ -82,12 +87,13 @@ void BM_CurlSameAddresses(benchmark::State& state) {
   {
     std::ofstream out(config);
     out << "silent\ncookie = \"/dev/null\"\n";
-    const std::string directory =
-        site->siteRoot() +
-        "?mod=course&act=show&do=dirBrief&sid=12&courseid=34&r=0.27450832135372777";
+    const std::string directory = site->siteRoot() +
+                                  "?mod=course&act=show&do=dirBrief&sid=12&"
+                                  "courseid=34&r=0.27450832135372777";
     out << "url = \"" << directory << "\"\noutput = \"/dev/null\"\n";
     for (int i = 1; i <= kLessons; ++i)
-      out << "url = \"" << site->lessonAddress(i) << "\"\noutput = \"/dev/null\"\n";
+      out << "url = \"" << site->lessonAddress(i)
+          << "\"\noutput = \"/dev/null\"\n";
   }
   const std::string command = "curl -K " + config;
   for (auto _ : state) {
@@ -114,7 +120,8 @@ int main(int argc, char** argv) {
   sample_site::SampleSite sampleSite(kLessons);
   if (!sampleSite.start()) return 1;
   site = &sampleSite;
-  setSettingsForTesting(sampleSite.siteRoot(), "http://video.example.com/vedio/");
+  setSettingsForTesting(sampleSite.siteRoot(),
+                        "http://video.example.com/vedio/");
   buildStartWindow();
   platform::setEditText(startWindow().编辑框1, sampleSite.courseAddress());
 
@@ -125,7 +132,9 @@ int main(int argc, char** argv) {
   const double ours = median(extractionSeconds);
   const double limit = median(curlSeconds);
   if (ours > 0 && limit > 0)
-    std::printf("extraction %.3f s, curl %.3f s: %.2fx the curl time (aim: 1.25x or better)\n",
-                ours, limit, ours / limit);
+    std::printf(
+        "extraction %.3f s, curl %.3f s: %.2fx the curl time (aim: 1.25x or "
+        "better)\n",
+        ours, limit, ours / limit);
   return 0;
 }

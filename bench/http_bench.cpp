@@ -25,10 +25,10 @@ loopback::HttpServer& server() {
   static loopback::HttpServer& s = []() -> loopback::HttpServer& {
     static loopback::HttpServer srv;
     static const std::string page = loopback::patternBody(kPageSize);
-    srv.server().Get("/page", [](const httplib::Request&,
-                                 httplib::Response& res) {
-      res.set_content(page, "application/octet-stream");
-    });
+    srv.server().Get("/page",
+                     [](const httplib::Request&, httplib::Response& res) {
+                       res.set_content(page, "application/octet-stream");
+                     });
     // Made on the fly from one 1 MiB chunk, so that the server's own memory
     // stays out of the client's peak.
     static const std::string chunk = loopback::patternBody(1 << 20);
@@ -38,8 +38,7 @@ loopback::HttpServer& server() {
           kHugeSize, "application/octet-stream",
           [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             const std::size_t at = offset % chunk.size();
-            sink.write(chunk.data() + at,
-                       std::min(length, chunk.size() - at));
+            sink.write(chunk.data() + at, std::min(length, chunk.size() - at));
             return true;
           });
     });
@@ -64,10 +63,10 @@ void BM_HttpRequest(benchmark::State& state) {
       benchmark::DoNotOptimize(body.data());
     }
   }
-  routineSeconds = std::chrono::duration<double>(
-                       std::chrono::steady_clock::now() - start)
-                       .count() /
-                   static_cast<double>(state.iterations());
+  routineSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count() /
+      static_cast<double>(state.iterations());
   if (bytes != kPageSize * kRequests * state.iterations()) {
     state.SkipWithError("short body");
   }
@@ -108,10 +107,10 @@ void BM_BareCurlReusedHandle(benchmark::State& state) {
       bytes += body.size();
     }
   }
-  bareSeconds = std::chrono::duration<double>(
-                    std::chrono::steady_clock::now() - start)
-                    .count() /
-                static_cast<double>(state.iterations());
+  bareSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count() /
+      static_cast<double>(state.iterations());
   curl_easy_cleanup(e);
   curl_slist_free_all(headers);
   if (bytes != kPageSize * kRequests * state.iterations()) {
@@ -119,7 +118,9 @@ void BM_BareCurlReusedHandle(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRequests);
 }
-BENCHMARK(BM_BareCurlReusedHandle)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareCurlReusedHandle)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 
@@ -134,10 +135,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (bareSeconds > 0 && routineSeconds > 0) {
-    std::printf("1,000 GETs of 10 KiB: httpRequest %.1f ms, bare libcurl "
-                "%.1f ms, ratio %.2fx (aim: 1.25x or better)\n",
-                routineSeconds * 1e3, bareSeconds * 1e3,
-                routineSeconds / bareSeconds);
+    std::printf(
+        "1,000 GETs of 10 KiB: httpRequest %.1f ms, bare libcurl "
+        "%.1f ms, ratio %.2fx (aim: 1.25x or better)\n",
+        routineSeconds * 1e3, bareSeconds * 1e3, routineSeconds / bareSeconds);
   }
   return 0;
 }

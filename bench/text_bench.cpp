@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "text/marker_cuts.h"
@@ -31,10 +31,9 @@ const char* const kHan[] = {"\xE4\xB8\xAD", "\xE6\x96\x87", "\xE8\xAF\xBE",
 std::string toGbk(const std::string& utf8) {
   std::string out(utf8.size() + 16, '\0');
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t n =
-      ucnv_convert("windows-936", "UTF-8", out.data(),
-                   static_cast<int32_t>(out.size()), utf8.data(),
-                   static_cast<int32_t>(utf8.size()), &status);
+  const int32_t n = ucnv_convert("windows-936", "UTF-8", out.data(),
+                                 static_cast<int32_t>(out.size()), utf8.data(),
+                                 static_cast<int32_t>(utf8.size()), &status);
   out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(n) : 0);
   return out;
 }
@@ -100,11 +99,12 @@ const Text kLinkLeft = "<a href=\"";
 const Text kLinkRight = "\" ";
 
 void BM_CollectBetween(benchmark::State& state, int linkEvery) {
-  const Text& text = page(static_cast<std::size_t>(state.range(0)), Kind::kGbk,
-                          linkEvery);
+  const Text& text =
+      page(static_cast<std::size_t>(state.range(0)), Kind::kGbk, linkEvery);
   TextArray links;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(collectBetween(text, kLinkLeft, kLinkRight, links));
+    benchmark::DoNotOptimize(
+        collectBetween(text, kLinkLeft, kLinkRight, links));
   }
   state.counters["links"] = static_cast<double>(links.size());
   state.SetBytesProcessed(state.iterations() *
@@ -113,8 +113,8 @@ void BM_CollectBetween(benchmark::State& state, int linkEvery) {
 
 // The same links, case-sensitive and untrimmed, with memmem.
 void BM_CollectMemmem(benchmark::State& state, int linkEvery) {
-  const Text& text = page(static_cast<std::size_t>(state.range(0)), Kind::kGbk,
-                          linkEvery);
+  const Text& text =
+      page(static_cast<std::size_t>(state.range(0)), Kind::kGbk, linkEvery);
   TextArray links;
   for (auto _ : state) {
     links.clear();
@@ -139,7 +139,8 @@ void BM_CollectMemmem(benchmark::State& state, int linkEvery) {
 }
 
 void BM_Utf8ToGbk(benchmark::State& state) {
-  const Text& text = page(static_cast<std::size_t>(state.range(0)), Kind::kUtf8);
+  const Text& text =
+      page(static_cast<std::size_t>(state.range(0)), Kind::kUtf8);
   const ByteBuffer bytes(text.begin(), text.end());
   for (auto _ : state) {
     benchmark::DoNotOptimize(utf8ToGbk(bytes));
@@ -150,7 +151,8 @@ void BM_Utf8ToGbk(benchmark::State& state) {
 
 // One ucnv_convert call into a buffer made once, outside the loop.
 void BM_IcuConvert(benchmark::State& state) {
-  const Text& text = page(static_cast<std::size_t>(state.range(0)), Kind::kUtf8);
+  const Text& text =
+      page(static_cast<std::size_t>(state.range(0)), Kind::kUtf8);
   const ByteBuffer bytes(text.begin(), text.end());
   std::string out(bytes.size() + 16, '\0');
   for (auto _ : state) {
@@ -167,15 +169,16 @@ void BM_IcuConvert(benchmark::State& state) {
 // The same call into a new output buffer each time, as a caller producing a
 // fresh Text would make it.
 void BM_IcuConvertFresh(benchmark::State& state) {
-  const Text& text = page(static_cast<std::size_t>(state.range(0)), Kind::kUtf8);
+  const Text& text =
+      page(static_cast<std::size_t>(state.range(0)), Kind::kUtf8);
   const ByteBuffer bytes(text.begin(), text.end());
   for (auto _ : state) {
     std::string out(bytes.size() + 16, '\0');
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_convert(
-        "windows-936", "UTF-8", out.data(), static_cast<int32_t>(out.size()),
-        reinterpret_cast<const char*>(bytes.data()),
-        static_cast<int32_t>(bytes.size()), &status);
+    const int32_t n = ucnv_convert("windows-936", "UTF-8", out.data(),
+                                   static_cast<int32_t>(out.size()),
+                                   reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<int32_t>(bytes.size()), &status);
     out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(n) : 0);
     benchmark::DoNotOptimize(out.data());
   }
@@ -188,7 +191,8 @@ void registerAll() {
     for (std::size_t s : kSizes) b->Arg(static_cast<int64_t>(s));
     b->Unit(benchmark::kMillisecond);
   };
-  sizes(benchmark::RegisterBenchmark("findText/ascii", BM_FindText, Kind::kAscii));
+  sizes(benchmark::RegisterBenchmark("findText/ascii", BM_FindText,
+                                     Kind::kAscii));
   sizes(benchmark::RegisterBenchmark("memmem/ascii", BM_Memmem, Kind::kAscii));
   sizes(benchmark::RegisterBenchmark("findText/gbk", BM_FindText, Kind::kGbk));
   sizes(benchmark::RegisterBenchmark("memmem/gbk", BM_Memmem, Kind::kGbk));

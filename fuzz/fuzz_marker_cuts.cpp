@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const Text source = in.ConsumeRemainingBytesAsString();
   if (usePlaceholder) left += quotePlaceholder;
 
-  const Text between = textBetween(source, left, right, startPos, !caseSensitive);
+  const Text between =
+      textBetween(source, left, right, startPos, !caseSensitive);
   check(between.size() <= source.size());
   if (!between.empty()) check(source.find(between) != Text::npos);
 

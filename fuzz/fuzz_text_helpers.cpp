@@ -10,7 +10,9 @@
 
 namespace {
 
-unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+unsigned char fold(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
 
 bool matchesAt(const Text& t, std::size_t i, const Text& s, bool ignoreCase) {
   if (i + s.size() > t.size()) return false;
@@ -48,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   check(leftText(text, n).size() <= text.size());
   check(rightText(text, n).size() <= text.size());
   const Text middle = middleText(text, start, n);
-  if (!middle.empty()) check(text.compare(start - 1, middle.size(), middle) == 0);
+  if (!middle.empty())
+    check(text.compare(start - 1, middle.size(), middle) == 0);
 
   const int found = findText(text, sought, start, flag);
   const int from = start < 1 ? 1 : start;
@@ -69,12 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     check(back - 1 + textLength(sought) <= limit);
   }
 
-  const Text replaced = replaceText(text, sought, replacement, start, count, flag);
+  const Text replaced =
+      replaceText(text, sought, replacement, start, count, flag);
   if (count == 0 || sought.empty()) check(replaced == text);
   if (sought == replacement) check(replaced.size() == text.size());
 
-  const TextArray parts = splitText(text, sought.empty() ? "," : sought,
-                                    withStart ? std::optional<int>(n) : std::nullopt);
+  const TextArray parts =
+      splitText(text, sought.empty() ? "," : sought,
+                withStart ? std::optional<int>(n) : std::nullopt);
   std::size_t total = 0;
   for (const Text& part : parts) total += part.size();
   check(total <= text.size());

@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const Text path = urlPath(url);
   // The object is "/" or a tail of the address that begins with "/".
   check(!path.empty() && path[0] == '/');
-  check(path == "/" || (path.size() <= url.size() &&
-                        url.compare(url.size() - path.size(), path.size(),
-                                    path) == 0));
+  check(path == "/" ||
+        (path.size() <= url.size() &&
+         url.compare(url.size() - path.size(), path.size(), path) == 0));
 
   const Text value = valueAfterColon(url);
   check(value.size() <= url.size());

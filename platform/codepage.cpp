@@ -112,10 +112,9 @@ inline void skipPair(const char16_t* source, std::int64_t* i,
 // Both passes of the 936 side: with kWrite false only counts the bytes;
 // with kWrite true writes them and returns -1 when they pass `capacity`.
 template <bool kWrite>
-std::int64_t encodeGbk(const char16_t* source, std::int64_t units,
-                       char* output, std::int64_t capacity,
-                       const char* substitute, std::int64_t substituteLength,
-                       bool* used) {
+std::int64_t encodeGbk(const char16_t* source, std::int64_t units, char* output,
+                       std::int64_t capacity, const char* substitute,
+                       std::int64_t substituteLength, bool* used) {
   const GbkTable& table = gbkTable();
   const std::uint32_t* entry = table.entry.data();
   const bool asciiRuns = table.asciiIdentity;
@@ -273,8 +272,8 @@ std::int64_t decodeUtf8(const unsigned char* s, std::int64_t n,
     }
     // The common well-formed two- and three-byte forms first.
     if (b >= 0xE0 && b <= 0xEF && i + 2 < n) {
-      const char32_t c = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) |
-                         (s[i + 2] & 0x3Fu);
+      const char32_t c =
+          ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
       if (isTrail(s[i + 1]) && isTrail(s[i + 2]) && c >= 0x800 &&
           (c < 0xD800 || c > 0xDFFF)) {
         if (!put(static_cast<char16_t>(c))) return -1;
@@ -282,7 +281,8 @@ std::int64_t decodeUtf8(const unsigned char* s, std::int64_t n,
         continue;
       }
     } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && isTrail(s[i + 1])) {
-      if (!put(static_cast<char16_t>(((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu)))) {
+      if (!put(
+              static_cast<char16_t>(((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu)))) {
         return -1;
       }
       i += 2;
@@ -334,9 +334,9 @@ std::int64_t decodeUtf8(const unsigned char* s, std::int64_t n,
 
 int fromUtf8(const char* source, int bytes, char16_t* output, int capacity) {
   const auto* s = reinterpret_cast<const unsigned char*>(source);
-  const std::int64_t length =
-      capacity > 0 ? decodeUtf8<true>(s, bytes, output, capacity)
-                   : decodeUtf8<false>(s, bytes, nullptr, 0);
+  const std::int64_t length = capacity > 0
+                                  ? decodeUtf8<true>(s, bytes, output, capacity)
+                                  : decodeUtf8<false>(s, bytes, nullptr, 0);
   return length < 0 ? 0 : static_cast<int>(length);
 }
 
@@ -349,10 +349,10 @@ int fromGbk(const char* source, int bytes, char16_t* output, int capacity) {
   const UChar replacement = 0xFFFD;
   ucnv_setSubstString(converter.get(), &replacement, 1, &status);
   status = U_ZERO_ERROR;
-  const int32_t length = ucnv_toUChars(
-      converter.get(),
-      capacity > 0 ? reinterpret_cast<UChar*>(output) : nullptr, capacity,
-      source, bytes, &status);
+  const int32_t length =
+      ucnv_toUChars(converter.get(),
+                    capacity > 0 ? reinterpret_cast<UChar*>(output) : nullptr,
+                    capacity, source, bytes, &status);
   if (capacity == 0 && status == U_BUFFER_OVERFLOW_ERROR) return length;
   if (U_FAILURE(status)) return 0;
   return length;

@@ -1,15 +1,13 @@
 #include "platform/codepage.h"
 
+#include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
-
 #include <unicode/ustring.h>
 
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -53,13 +51,21 @@ TEST(CodePageTest, Utf8ToWide) {
       {"beyond the BMP", "\xF0\x9F\x98\x80", u"\U0001F600"},
       {"zero byte is data", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
       {"cut short at the end", "a\xE4\xB8", u"a\uFFFD"},
-      {"cut short in the middle", "\xE4\xB8" "a", u"\uFFFD" "a"},
+      {"cut short in the middle",
+       "\xE4\xB8"
+       "a",
+       u"\uFFFD"
+       "a"},
       {"stray continuation bytes", "\x80\x80", u"\uFFFD\uFFFD"},
       {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
       {"overlong three bytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
       {"surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"invalid byte", "a\xFF" "b", u"a\uFFFD" "b"},
+      {"invalid byte",
+       "a\xFF"
+       "b",
+       u"a\uFFFD"
+       "b"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -84,7 +90,10 @@ TEST(CodePageTest, WideToGbk) {
       {"missing ignorable character", u"a\u200Bb", "a?b", true},
       {"replacement character", u"\uFFFD", "?", true},
       {"beyond the BMP is one character", u"a\U0001F600b", "a?b", true},
-      {"lone high surrogate", u"a\xD800" "b", "a?b", true},
+      {"lone high surrogate",
+       u"a\xD800"
+       "b",
+       "a?b", true},
       {"lone low surrogate", u"\xDC00", "?", true},
       {"high surrogate at the end", u"a\xD83D", "a?", true},
   };
@@ -119,11 +128,17 @@ TEST(CodePageTest, GbkToWide) {
 TEST(CodePageTest, WideToUtf8) {
   EXPECT_EQ(toBytes(kCodePageUtf8, u"a\u4E2D\U0001F600"),
             "a\xE4\xB8\xAD\xF0\x9F\x98\x80");
-  EXPECT_EQ(toBytes(kCodePageUtf8, u"\xD800" "a"), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(toBytes(kCodePageUtf8,
+                    u"\xD800"
+                    "a"),
+            "\xEF\xBF\xBD"
+            "a");
 }
 
 TEST(CodePageTest, CapacityAndArguments) {
-  const char* in = "\xE4\xB8\xAD" "ab";  // 中ab: three units
+  const char* in =
+      "\xE4\xB8\xAD"
+      "ab";  // 中ab: three units
   char16_t wide[8] = {};
   EXPECT_EQ(platform::MultiByteToWideChar(kCodePageUtf8, 0, in, 5, nullptr, 0),
             3);
@@ -146,13 +161,15 @@ TEST(CodePageTest, CapacityAndArguments) {
   EXPECT_EQ(platform::WideCharToMultiByte(kCodePageGbk, 0, wide, 3, out, 4,
                                           nullptr, nullptr),
             4);
-  EXPECT_EQ(std::string(out, 4), "\xD6\xD0" "ab");
+  EXPECT_EQ(std::string(out, 4),
+            "\xD6\xD0"
+            "ab");
   EXPECT_EQ(platform::WideCharToMultiByte(kCodePageGbk, 0, wide, 0, out, 8,
                                           nullptr, nullptr),
             0);
-  EXPECT_EQ(platform::WideCharToMultiByte(1252, 0, wide, 3, out, 8, nullptr,
-                                          nullptr),
-            0);
+  EXPECT_EQ(
+      platform::WideCharToMultiByte(1252, 0, wide, 3, out, 8, nullptr, nullptr),
+      0);
 }
 
 // Writes "?" for whatever the converter cannot map. ICU's own substitution
@@ -181,16 +198,16 @@ TEST(CodePageTest, GbkAgreesWithIcuConverter) {
   for (char32_t c = 0; c < 0x10000; ++c) all += static_cast<char16_t>(c);
   std::u16string inputs[] = {all, {}};
   for (int i = 0; i < 20000; ++i) {
-    inputs[1] += static_cast<char16_t>(random() % 4 == 0 ? 0xD800 + random() % 0x800
-                                                         : random() % 0x10000);
+    inputs[1] += static_cast<char16_t>(
+        random() % 4 == 0 ? 0xD800 + random() % 0x800 : random() % 0x10000);
   }
   for (const std::u16string& in : inputs) {
     std::string expected(in.size() * 2 + 8, '\0');
     status = U_ZERO_ERROR;
-    const int32_t n = ucnv_fromUChars(
-        converter, expected.data(), static_cast<int32_t>(expected.size()),
-        reinterpret_cast<const UChar*>(in.data()),
-        static_cast<int32_t>(in.size()), &status);
+    const int32_t n = ucnv_fromUChars(converter, expected.data(),
+                                      static_cast<int32_t>(expected.size()),
+                                      reinterpret_cast<const UChar*>(in.data()),
+                                      static_cast<int32_t>(in.size()), &status);
     ASSERT_TRUE(U_SUCCESS(status));
     expected.resize(static_cast<std::size_t>(n));
     EXPECT_TRUE(toBytes(kCodePageGbk, in) == expected);
@@ -221,9 +238,9 @@ void expectLikeIcu(const std::string& in) {
       platform::MultiByteToWideChar(kCodePageUtf8, 0, in.data(), n, nullptr, 0);
   ASSERT_EQ(w, static_cast<int>(expected.size()));
   std::u16string out(static_cast<std::size_t>(w) + 1, u'\x5A5A');
-  ASSERT_EQ(
-      platform::MultiByteToWideChar(kCodePageUtf8, 0, in.data(), n, out.data(), w),
-      w);
+  ASSERT_EQ(platform::MultiByteToWideChar(kCodePageUtf8, 0, in.data(), n,
+                                          out.data(), w),
+            w);
   ASSERT_EQ(out[static_cast<std::size_t>(w)], u'\x5A5A');  // nothing past w
   out.resize(static_cast<std::size_t>(w));
   ASSERT_TRUE(out == expected);
@@ -254,7 +271,8 @@ TEST(CodePageTest, Utf8AgreesWithIcuOnEdgeBytes) {
       }
       SCOPED_TRACE(::testing::PrintToString(seq));
       expectLikeIcu(seq);
-      if (code % 7 == 0) expectLikeIcu(std::string(code % 11, 'a') + seq + "bcdefghij");
+      if (code % 7 == 0)
+        expectLikeIcu(std::string(code % 11, 'a') + seq + "bcdefghij");
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
@@ -264,11 +282,24 @@ TEST(CodePageTest, Utf8AgreesWithIcuOnEdgeBytes) {
 // with well-formed characters of every length, cut-short sequences and
 // random bytes.
 TEST(CodePageTest, Utf8AgreesWithIcuOnRandomTexts) {
-  const std::vector<std::string> chunks = {
-      "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE4\xB8\xAD", "\xED\x9F\xBF",
-      "\xEE\x80\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",
-      "\xF0\x9F\x98\x80", "\xE4\xB8", "\xF0\x9F\x98", "\xF0\x9F", "\xC0\xAF",
-      "\xED\xA0\x80", "\x80", "\xFF", std::string(1, '\0')};
+  const std::vector<std::string> chunks = {"\xC2\x80",
+                                           "\xDF\xBF",
+                                           "\xE0\xA0\x80",
+                                           "\xE4\xB8\xAD",
+                                           "\xED\x9F\xBF",
+                                           "\xEE\x80\x80",
+                                           "\xEF\xBF\xBF",
+                                           "\xF0\x90\x80\x80",
+                                           "\xF4\x8F\xBF\xBF",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xE4\xB8",
+                                           "\xF0\x9F\x98",
+                                           "\xF0\x9F",
+                                           "\xC0\xAF",
+                                           "\xED\xA0\x80",
+                                           "\x80",
+                                           "\xFF",
+                                           std::string(1, '\0')};
   std::mt19937 random(11);
   for (int round = 0; round < 300; ++round) {
     std::string in;

@@ -1,19 +1,18 @@
 #include "platform/files.h"
 
-#include <string>
-#include <vector>
-
-#include "platform/codepage.h"
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/codepage.h"
 
 namespace platform {
 namespace {
@@ -33,14 +32,15 @@ bool usableName(const Text& name) {
 // UTF-8, so that a name chosen in the save dialog names that very file.
 std::string systemName(const Text& name) {
   const int size = static_cast<int>(name.size());
-  const int units = MultiByteToWideChar(kCodePageGbk, 0, name.data(), size, nullptr, 0);
+  const int units =
+      MultiByteToWideChar(kCodePageGbk, 0, name.data(), size, nullptr, 0);
   std::vector<char16_t> wide(static_cast<size_t>(units));
   MultiByteToWideChar(kCodePageGbk, 0, name.data(), size, wide.data(), units);
-  const int bytes =
-      WideCharToMultiByte(kCodePageUtf8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  const int bytes = WideCharToMultiByte(kCodePageUtf8, 0, wide.data(), units,
+                                        nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(kCodePageUtf8, 0, wide.data(), units, utf8.data(), bytes, nullptr,
-                      nullptr);
+  WideCharToMultiByte(kCodePageUtf8, 0, wide.data(), units, utf8.data(), bytes,
+                      nullptr, nullptr);
   return utf8;
 }
 
@@ -107,9 +107,9 @@ bool writeBytesToFile(const Text& name, const ByteBuffer& bytes) {
   // so a file held open elsewhere keeps its content.
   int fd = openDescriptor(name, O_WRONLY | O_CREAT);
   if (fd < 0) return false;
-  bool ok = takeLock(fd, LOCK_EX) && emptyFile(fd) &&
-            writeAll(fd, reinterpret_cast<const char*>(bytes.data()),
-                     bytes.size());
+  bool ok =
+      takeLock(fd, LOCK_EX) && emptyFile(fd) &&
+      writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return closeDescriptor(fd) && ok;
 }
 

@@ -1,17 +1,16 @@
 #include "platform/files.h"
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -98,12 +97,16 @@ TEST_F(FilesTest, NamesInCodePage936NameTheFileOfThoseCharacters) {
   ASSERT_EQ(::mkdir(path("\xE5\xAF\xBC\xE5\x87\xBA").c_str(), 0755), 0);
   const std::string name = path("\xB5\xBC\xB3\xF6/\xC1\xB4\xBD\xD3.txt");
   ASSERT_TRUE(writeBytesToFile(name, ByteBuffer{'1'}));
-  EXPECT_EQ(contents(path("\xE5\xAF\xBC\xE5\x87\xBA/\xE9\x93\xBE\xE6\x8E\xA5.txt")), "1");
+  EXPECT_EQ(
+      contents(path("\xE5\xAF\xBC\xE5\x87\xBA/\xE9\x93\xBE\xE6\x8E\xA5.txt")),
+      "1");
   int file = openFile(name);
   ASSERT_NE(file, 0);
   EXPECT_TRUE(writeTextToFile(file, "2"));
   EXPECT_TRUE(closeFile(file));
-  EXPECT_EQ(contents(path("\xE5\xAF\xBC\xE5\x87\xBA/\xE9\x93\xBE\xE6\x8E\xA5.txt")), "2");
+  EXPECT_EQ(
+      contents(path("\xE5\xAF\xBC\xE5\x87\xBA/\xE9\x93\xBE\xE6\x8E\xA5.txt")),
+      "2");
 }
 
 TEST_F(FilesTest, NamesThatCannotBeCreatedOrOpened) {
@@ -229,10 +232,10 @@ TEST_F(FilesTest, FailedWriteSetsThePositionBack) {
   bool first = writeTextToFile(file, "line1\r\n");   // 7 bytes
   bool second = writeTextToFile(file, "line2\r\n");  // stops after 3
   std::string afterFailure = contents(name);
-  bool third = writeTextToFile(file, "ab");   // where line2 began
+  bool third = writeTextToFile(file, "ab");  // where line2 began
   std::string afterThird = contents(name);
-  bool fourth = writeTextToFile(file, "c");   // 10 bytes: still fits
-  bool fifth = writeTextToFile(file, "d");    // over the limit
+  bool fourth = writeTextToFile(file, "c");  // 10 bytes: still fits
+  bool fifth = writeTextToFile(file, "d");   // over the limit
   limit.reset();
   EXPECT_TRUE(closeFile(file));
 

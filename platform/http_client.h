@@ -109,8 +109,7 @@ class HttpClient {
   // was never answered or once the bytes that arrived before the transfer
   // failed (reset, silence past the idle time-out) are all read.
   virtual bool InternetReadFile(HINTERNET file, void* buffer,
-                                std::uint32_t toRead,
-                                std::uint32_t* read) = 0;
+                                std::uint32_t toRead, std::uint32_t* read) = 0;
 
   // With HTTP_QUERY_RAW_HEADERS_CRLF (the only level supported): writes the
   // last response's status line and header lines, each ended by CR LF,

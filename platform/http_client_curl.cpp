@@ -182,11 +182,11 @@ struct Request : Handle {
   long httpVersion = CURL_HTTP_VERSION_1_1;
 
   // The exchange.
-  bool sent = false;        // HttpSendRequestA ran
-  bool answered = false;    // a final response's header block arrived
-  bool failed = false;      // the transfer ended in an error
-  bool headersDone = false; // the current header block is complete
-  std::string rawHeaders;   // status line and header lines, CR LF each
+  bool sent = false;         // HttpSendRequestA ran
+  bool answered = false;     // a final response's header block arrived
+  bool failed = false;       // the transfer ended in an error
+  bool headersDone = false;  // the current header block is complete
+  std::string rawHeaders;    // status line and header lines, CR LF each
   BodyStore body;
   bool storeFailed = false;
   bool stopAfterHeaders = false;  // HEAD sent with a body: none comes back
@@ -268,9 +268,10 @@ class CurlClient final : public HttpClient {
 
   CURL* takeEasy(bool cookies);
   void giveBackEasy(CURL* easy, bool cookies);
-  bool performHop(Request& r, CURL* easy, const std::string& url, const std::string& verb,
-                  const void* body, std::size_t bodyLength,
-                  const std::vector<std::string>& lines, CURLcode& rc);
+  bool performHop(Request& r, CURL* easy, const std::string& url,
+                  const std::string& verb, const void* body,
+                  std::size_t bodyLength, const std::vector<std::string>& lines,
+                  CURLcode& rc);
 
   static void lockShare(CURL*, curl_lock_data data, curl_lock_access,
                         void* self);
@@ -349,8 +350,7 @@ bool CurlClient::trust(const std::string& pemPath) {
   return true;
 }
 
-HINTERNET CurlClient::InternetOpenA(const char* agent,
-                                    std::uint32_t accessType,
+HINTERNET CurlClient::InternetOpenA(const char* agent, std::uint32_t accessType,
                                     const char* proxy, const char* proxyBypass,
                                     std::uint32_t flags) {
   if (flags != 0) return nullptr;
@@ -487,13 +487,12 @@ std::vector<std::string> headerLines(const char* headers, std::uint32_t n) {
   std::vector<std::string> lines;
   bool accept = false, contentType = false, expect = false,
        proxyConnection = false;
-  std::string_view block = headers != nullptr ? std::string_view(headers, n)
-                                              : std::string_view();
+  std::string_view block =
+      headers != nullptr ? std::string_view(headers, n) : std::string_view();
   while (!block.empty()) {
     std::size_t end = block.find_first_of("\r\n");
     std::string_view line = block.substr(0, end);
-    block.remove_prefix(end == std::string_view::npos ? block.size()
-                                                      : end + 1);
+    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 1);
     line = line.substr(0, line.find('\0'));
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
@@ -611,8 +610,9 @@ void CurlClient::giveBackEasy(CURL* easy, bool cookies) {
   curl_easy_cleanup(easy);
 }
 
-bool CurlClient::performHop(Request& r, CURL* e, const std::string& url, const std::string& verb,
-                            const void* body, std::size_t bodyLength,
+bool CurlClient::performHop(Request& r, CURL* e, const std::string& url,
+                            const std::string& verb, const void* body,
+                            std::size_t bodyLength,
                             const std::vector<std::string>& lines,
                             CURLcode& rc) {
   const Session& session = *r.connection->session;
@@ -657,7 +657,8 @@ bool CurlClient::performHop(Request& r, CURL* e, const std::string& url, const s
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, hasBody ? body : "");
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(hasBody ? bodyLength : 0));
-    if (verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    if (verb != "POST")
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());
   } else {
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);  // also clears NOBODY
     if (verb != "GET") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.c_str());

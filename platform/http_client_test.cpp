@@ -32,8 +32,9 @@ RawServer& raw() {
     } else if (path == "/bare-lf") {
       c.send("HTTP/1.1 200 OK\nX-A: 1\nContent-Length: 2\n\nok");
     } else if (path == "/interim") {
-      c.send("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX-B: 2\r\n"
-             "Content-Length: 2\r\n\r\nok");
+      c.send(
+          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX-B: 2\r\n"
+          "Content-Length: 2\r\n\r\nok");
     } else if (path == "/head") {
       c.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");  // no body
     } else {
@@ -44,24 +45,24 @@ RawServer& raw() {
 }
 
 loopback::HttpServer& plain() {
-  static loopback::HttpServer& server = [] () -> loopback::HttpServer& {
+  static loopback::HttpServer& server = []() -> loopback::HttpServer& {
     static loopback::HttpServer s;
-    s.server().Get("/page", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("plain page", "text/plain");
-    });
+    s.server().Get("/page",
+                   [](const httplib::Request&, httplib::Response& res) {
+                     res.set_content("plain page", "text/plain");
+                   });
     s.server().Get("/pattern",
                    [](const httplib::Request&, httplib::Response& res) {
                      res.set_content(loopback::patternBody(100 * 1024),
                                      "application/octet-stream");
                    });
-    s.server().Get("/set-cookie",
-                   [](const httplib::Request& req, httplib::Response& res) {
-                     res.set_header("Set-Cookie", req.get_param_value("name") +
-                                                      "=" +
-                                                      req.get_param_value("value") +
-                                                      "; Path=/");
-                     res.set_content("set", "text/plain");
-                   });
+    s.server().Get(
+        "/set-cookie", [](const httplib::Request& req, httplib::Response& res) {
+          res.set_header("Set-Cookie", req.get_param_value("name") + "=" +
+                                           req.get_param_value("value") +
+                                           "; Path=/");
+          res.set_content("set", "text/plain");
+        });
     auto redirect = [](const httplib::Request& req, httplib::Response& res) {
       res.status = std::atoi(req.get_param_value("code").c_str());
       res.set_header("Location", req.get_param_value("to"));
@@ -140,20 +141,20 @@ Result fetch(const Call& call) {
       client.InternetConnectA(internet, call.host.c_str(), call.port, nullptr,
                               nullptr, INTERNET_SERVICE_HTTP, 0, 0);
   EXPECT_NE(connection, nullptr);
-  HINTERNET request =
-      client.HttpOpenRequestA(connection, call.verb.c_str(), call.object.c_str(),
-                              "HTTP/1.1", nullptr, nullptr, call.flags, 0);
+  HINTERNET request = client.HttpOpenRequestA(connection, call.verb.c_str(),
+                                              call.object.c_str(), "HTTP/1.1",
+                                              nullptr, nullptr, call.flags, 0);
   EXPECT_NE(request, nullptr);
-  out.sent = client.HttpSendRequestA(
-      request, call.headers.data(),
-      static_cast<std::uint32_t>(call.headers.size()),
-      call.body.empty() ? nullptr : call.body.data(),
-      static_cast<std::uint32_t>(call.body.size()));
+  out.sent =
+      client.HttpSendRequestA(request, call.headers.data(),
+                              static_cast<std::uint32_t>(call.headers.size()),
+                              call.body.empty() ? nullptr : call.body.data(),
+                              static_cast<std::uint32_t>(call.body.size()));
   std::vector<char> buffer(call.chunk);
   std::uint32_t count = 0;
   do {
-    out.lastReadOk = client.InternetReadFile(request, buffer.data(),
-                                             call.chunk, &count);
+    out.lastReadOk =
+        client.InternetReadFile(request, buffer.data(), call.chunk, &count);
     out.readTooMuch = out.readTooMuch || count > call.chunk;
     out.body.append(buffer.data(), count);
   } while (count != 0);
@@ -248,8 +249,8 @@ TEST_F(HttpClientTest, HandlesAreNullWhenTheyCannotOpen) {
   EXPECT_TRUE(client.InternetCloseHandle(connection));
   EXPECT_FALSE(client.InternetCloseHandle(connection));
   EXPECT_TRUE(client.InternetCloseHandle(internet));
-  EXPECT_EQ(client.InternetConnectA(internet, "127.0.0.1", 80, nullptr,
-                                    nullptr, INTERNET_SERVICE_HTTP, 0, 0),
+  EXPECT_EQ(client.InternetConnectA(internet, "127.0.0.1", 80, nullptr, nullptr,
+                                    INTERNET_SERVICE_HTTP, 0, 0),
             nullptr);
   EXPECT_FALSE(client.InternetCloseHandle(nullptr));
 }
@@ -286,25 +287,32 @@ TEST_F(HttpClientTest, SendsExactlyTheHeaderLinesGiven) {
        {host, "X-One: 1"},
        ""},
       {"blank value kept, lone LF ends a line",
-       {.object = "/wire", .headers = "User-Agent:   \r\nX-A: 1\nX-B: 2",
+       {.object = "/wire",
+        .headers = "User-Agent:   \r\nX-A: 1\nX-B: 2",
         .agent = std::nullopt},
        "GET /wire HTTP/1.1",
        {host, "User-Agent:", "X-A: 1", "X-B: 2"},
        ""},
       {"POST without Accept or Content-Type",
-       {.object = "/post", .headers = "X-One: 1", .verb = "POST",
+       {.object = "/post",
+        .headers = "X-One: 1",
+        .verb = "POST",
         .body = std::string("a\0b", 3)},
        "POST /post HTTP/1.1",
        {host, "User-Agent: agent/1", "X-One: 1", "Content-Length: 3"},
        std::string("a\0b", 3)},
       {"large POST gets no Expect",
-       {.object = "/post", .headers = "X-One: 1", .verb = "POST",
+       {.object = "/post",
+        .headers = "X-One: 1",
+        .verb = "POST",
         .body = loopback::patternBody(2 << 20)},
        "POST /post HTTP/1.1",
        {host, "User-Agent: agent/1", "X-One: 1", "Content-Length: 2097152"},
        loopback::patternBody(2 << 20)},
       {"HEAD with a body",
-       {.object = "/head", .headers = "X-One: 1", .verb = "HEAD",
+       {.object = "/head",
+        .headers = "X-One: 1",
+        .verb = "HEAD",
         .body = "abc"},
        "HEAD /head HTTP/1.1",
        {host, "User-Agent: agent/1", "X-One: 1", "Content-Length: 3"},
@@ -385,7 +393,8 @@ TEST_F(HttpClientTest, HeaderQueryLeavesATooSmallBufferUntouched) {
   HINTERNET request = client.HttpOpenRequestA(
       connection, "GET", "/plain", "HTTP/1.1", nullptr, nullptr, kBaseFlags, 0);
   ASSERT_TRUE(client.HttpSendRequestA(request, "", 0, nullptr, 0));
-  const std::string block = "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: 2\r\n";
+  const std::string block =
+      "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: 2\r\n";
 
   std::string buffer(block.size(), '#');  // no room for the zero byte
   std::uint32_t length = static_cast<std::uint32_t>(buffer.size());
@@ -395,8 +404,8 @@ TEST_F(HttpClientTest, HeaderQueryLeavesATooSmallBufferUntouched) {
   EXPECT_EQ(length, block.size() + 1);
 
   buffer.assign(block.size() + 1, '#');
-  EXPECT_FALSE(client.HttpQueryInfoA(request, 19, buffer.data(), &length,
-                                     nullptr));
+  EXPECT_FALSE(
+      client.HttpQueryInfoA(request, 19, buffer.data(), &length, nullptr));
   EXPECT_TRUE(client.HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF,
                                     buffer.data(), &length, nullptr));
   EXPECT_EQ(length, block.size());
@@ -459,7 +468,8 @@ TEST_F(HttpClientTest, TlsPeersAreVerified) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result result = fetch({.port = c.port, .object = "/page",
+    const Result result = fetch({.port = c.port,
+                                 .object = "/page",
                                  .flags = kBaseFlags | INTERNET_FLAG_SECURE});
     EXPECT_EQ(result.sent, c.ok);
     EXPECT_EQ(result.body, c.ok ? "secure page" : "");
@@ -499,9 +509,9 @@ TEST_F(HttpClientTest, RedirectsFollowTheFlagsAndTheSchemeRules) {
         fetch({.port = plain().port(), .object = c.object, .flags = c.flags});
     EXPECT_EQ(result.body, c.body);
   }
-  const Result down =
-      fetch({.port = tls().port(), .object = "/redirect?to=" + toPlain,
-             .flags = kBaseFlags | INTERNET_FLAG_SECURE});
+  const Result down = fetch({.port = tls().port(),
+                             .object = "/redirect?to=" + toPlain,
+                             .flags = kBaseFlags | INTERNET_FLAG_SECURE});
   EXPECT_EQ(down.body, "tls redirect");
 }
 
@@ -511,7 +521,7 @@ TEST_F(HttpClientTest, RedirectsTurnPostIntoGetExceptFor307And308) {
     int code;
     std::string body;
   } cases[] = {
-      {301, "GET "}, {302, "GET "}, {303, "GET "},
+      {301, "GET "},      {302, "GET "},      {303, "GET "},
       {307, "POST data"}, {308, "POST data"},
   };
   for (const auto& c : cases) {
@@ -519,7 +529,8 @@ TEST_F(HttpClientTest, RedirectsTurnPostIntoGetExceptFor307And308) {
     const Result result = fetch(
         {.port = plain().port(),
          .object = "/redirect?code=" + std::to_string(c.code) + "&to=" + to,
-         .verb = "POST", .body = "data"});
+         .verb = "POST",
+         .body = "data"});
     EXPECT_EQ(result.body, c.body);
   }
 }
@@ -530,7 +541,8 @@ TEST_F(HttpClientTest, NoCookiesFlagNeitherSendsNorStores) {
     fetch({.port = plain().port(), .object = "/echo", .flags = flags});
     return plain().requestsFor("/echo").at(0).header("Cookie");
   };
-  fetch({.port = plain().port(), .object = "/set-cookie?name=kept&value=1",
+  fetch({.port = plain().port(),
+         .object = "/set-cookie?name=kept&value=1",
          .flags = kBaseFlags | INTERNET_FLAG_NO_COOKIES});
   EXPECT_EQ(cookieSeen(kBaseFlags), "");
   fetch({.port = plain().port(), .object = "/set-cookie?name=layer&value=2"});
@@ -562,8 +574,10 @@ TEST_F(HttpClientTest, ProxyAccessTypes) {
   for (const auto& c : plainCases) {
     SCOPED_TRACE(c.port);
     raw().clear();
-    EXPECT_EQ(fetch({.host = "origin.invalid", .port = c.port,
-                     .object = "/p?q=1", .access = INTERNET_OPEN_TYPE_PROXY,
+    EXPECT_EQ(fetch({.host = "origin.invalid",
+                     .port = c.port,
+                     .object = "/p?q=1",
+                     .access = INTERNET_OPEN_TYPE_PROXY,
                      .proxy = "http=" + proxy})
                   .body,
               "ok");
@@ -574,18 +588,22 @@ TEST_F(HttpClientTest, ProxyAccessTypes) {
               (std::vector<std::string>{c.host, "User-Agent: agent/1"}));
   }
   raw().clear();
-  EXPECT_EQ(fetch({.port = tls().port(), .object = "/page",
+  EXPECT_EQ(fetch({.port = tls().port(),
+                   .object = "/page",
                    .flags = kBaseFlags | INTERNET_FLAG_SECURE,
-                   .access = INTERNET_OPEN_TYPE_PROXY, .proxy = "http=" + proxy})
+                   .access = INTERNET_OPEN_TYPE_PROXY,
+                   .proxy = "http=" + proxy})
                 .body,
             "secure page");
   EXPECT_TRUE(raw().requests().empty());
 
   // An address alone is the proxy of every request, https ones included.
   raw().clear();
-  EXPECT_FALSE(fetch({.port = tls().port(), .object = "/page",
+  EXPECT_FALSE(fetch({.port = tls().port(),
+                      .object = "/page",
                       .flags = kBaseFlags | INTERNET_FLAG_SECURE,
-                      .access = INTERNET_OPEN_TYPE_PROXY, .proxy = proxy})
+                      .access = INTERNET_OPEN_TYPE_PROXY,
+                      .proxy = proxy})
                    .sent);
   const auto requests = raw().requests();
   ASSERT_EQ(requests.size(), 1u);

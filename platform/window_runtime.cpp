@@ -46,12 +46,15 @@ namespace {
 
 QString fromGbk(const Text& text) {
   if (text.empty()) return QString();
-  const int bytes = text.size() > INT_MAX ? INT_MAX : static_cast<int>(text.size());
-  const int units = MultiByteToWideChar(kCodePageGbk, 0, text.data(), bytes, nullptr, 0);
+  const int bytes =
+      text.size() > INT_MAX ? INT_MAX : static_cast<int>(text.size());
+  const int units =
+      MultiByteToWideChar(kCodePageGbk, 0, text.data(), bytes, nullptr, 0);
   if (units <= 0) return QString();
   QString out(units, Qt::Uninitialized);
-  const int written = MultiByteToWideChar(kCodePageGbk, 0, text.data(), bytes,
-                                          reinterpret_cast<char16_t*>(out.data()), units);
+  const int written =
+      MultiByteToWideChar(kCodePageGbk, 0, text.data(), bytes,
+                          reinterpret_cast<char16_t*>(out.data()), units);
   out.truncate(written < 0 ? 0 : written);
   return out;
 }
@@ -60,11 +63,12 @@ Text toGbk(const QString& string) {
   if (string.isEmpty()) return Text();
   const auto* source = reinterpret_cast<const char16_t*>(string.utf16());
   const int units = static_cast<int>(string.size());
-  const int bytes = WideCharToMultiByte(kCodePageGbk, 0, source, units, nullptr, 0, nullptr, nullptr);
+  const int bytes = WideCharToMultiByte(kCodePageGbk, 0, source, units, nullptr,
+                                        0, nullptr, nullptr);
   if (bytes <= 0) return Text();
   Text out(static_cast<size_t>(bytes), '\0');
-  const int written = WideCharToMultiByte(kCodePageGbk, 0, source, units, out.data(), bytes,
-                                          nullptr, nullptr);
+  const int written = WideCharToMultiByte(kCodePageGbk, 0, source, units,
+                                          out.data(), bytes, nullptr, nullptr);
   out.resize(written < 0 ? 0 : static_cast<size_t>(written));
   return out;
 }
@@ -130,10 +134,12 @@ class FileDialogComponent : public QObject {
 
 class RuntimeButton : public QPushButton {
  public:
-  RuntimeButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+  RuntimeButton(const QString& caption, QWidget* parent)
+      : QPushButton(caption, parent) {
     connect(this, &QPushButton::clicked, this, [this] {
       if (!registered(id)) return;
-      std::function<void()> handler = onClicked;  // survives a rebind inside the handler
+      std::function<void()> handler =
+          onClicked;  // survives a rebind inside the handler
       if (handler) handler();
     });
   }
@@ -152,7 +158,8 @@ class RuntimeScrollBar : public QScrollBar {
 
  protected:
   void sliderChange(SliderChange change) override {
-    if ((change == SliderRangeChange || change == SliderStepsChange) && painted_) {
+    if ((change == SliderRangeChange || change == SliderStepsChange) &&
+        painted_) {
       const Look now = look();
       if (!now.transient && now == shown_) return;
     }
@@ -186,13 +193,15 @@ class RuntimeScrollBar : public QScrollBar {
     initStyleOption(&option);
     Look l;
     l.rect = option.rect;
-    l.slider = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    l.slider = style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                       QStyle::SC_ScrollBarSlider, this);
     l.state = static_cast<int>(option.state);
     l.activeSubControls = static_cast<int>(option.activeSubControls);
     l.atMinimum = option.sliderValue == option.minimum;
     l.atMaximum = option.sliderValue == option.maximum;
     l.noRange = option.minimum == option.maximum;
-    l.transient = style()->styleHint(QStyle::SH_ScrollBar_Transient, &option, this) != 0;
+    l.transient =
+        style()->styleHint(QStyle::SH_ScrollBar_Transient, &option, this) != 0;
     return l;
   }
 
@@ -244,7 +253,8 @@ class RuntimeListView : public QTableWidget {
   // children again, which raises both scroll bars in turn and so repaints
   // them and everything beneath them, although nothing else has moved.
   void doItemsLayout() override {
-    if (!appendedOutOfSight_ || !updateVerticalRange()) QTableWidget::doItemsLayout();
+    if (!appendedOutOfSight_ || !updateVerticalRange())
+      QTableWidget::doItemsLayout();
   }
 
  private:
@@ -276,7 +286,9 @@ class RuntimeListView : public QTableWidget {
     // they are, so the frame is not told of the new range (it would lay them
     // out again, raising the bar and so repainting it). A bar that appears
     // goes the usual way.
-    if (bar->isHidden() || bar->minimum() != 0 || bar->maximum() <= 0 || maximum <= 0) return false;
+    if (bar->isHidden() || bar->minimum() != 0 || bar->maximum() <= 0 ||
+        maximum <= 0)
+      return false;
     {
       const QSignalBlocker quiet(bar);
       bar->setRange(0, maximum);
@@ -308,9 +320,11 @@ class RuntimeListView : public QTableWidget {
     QTableWidget::mouseDoubleClickEvent(event);
     if (event->button() != Qt::LeftButton || !registered(id)) return;
     // Client-area position: inside the frame, header included.
-    const QPoint p = viewport()->mapTo(this, event->position().toPoint()) - contentsRect().topLeft();
+    const QPoint p = viewport()->mapTo(this, event->position().toPoint()) -
+                     contentsRect().topLeft();
     const Qt::KeyboardModifiers mods = event->modifiers();
-    const int keys = (mods & Qt::ControlModifier ? 1 : 0) + (mods & Qt::ShiftModifier ? 2 : 0) +
+    const int keys = (mods & Qt::ControlModifier ? 1 : 0) +
+                     (mods & Qt::ShiftModifier ? 2 : 0) +
                      (mods & Qt::AltModifier ? 4 : 0);
     std::function<void(int, int, int)> handler = onDoubleClick;
     if (handler) handler(p.x() & 0xFFFF, p.y() & 0xFFFF, keys);
@@ -332,10 +346,11 @@ class SaveDialog : public QFileDialog {
     if (!files.isEmpty()) {
       const QFileInfo info(files.first());
       if (!info.isDir() && !info.absoluteDir().exists()) {
-        QMessageBox::warning(this, windowTitle(),
-                             QFileDialog::tr("%1\nDirectory not found.\nPlease verify the "
-                                             "correct directory name was given.")
-                                 .arg(info.absolutePath()));
+        QMessageBox::warning(
+            this, windowTitle(),
+            QFileDialog::tr("%1\nDirectory not found.\nPlease verify the "
+                            "correct directory name was given.")
+                .arg(info.absolutePath()));
         return;
       }
     }
@@ -348,8 +363,9 @@ void windowGone(RuntimeWindow* window);
 class RuntimeWindow : public QWidget {
  public:
   RuntimeWindow()
-      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint |
+                             Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowMinimizeButtonHint |
                              Qt::WindowCloseButtonHint) {}
   ~RuntimeWindow() override { windowGone(this); }
 
@@ -383,7 +399,8 @@ class RuntimeWindow : public QWidget {
     int current = -1;
     for (int i = 0; i < n; ++i) {
       QWidget* w = navigation[i].first;
-      if (w && focused && (w == focused || w->isAncestorOf(focused))) current = i;
+      if (w && focused && (w == focused || w->isAncestorOf(focused)))
+        current = i;
     }
     for (int step = 1; step <= n; ++step) {
       int i;
@@ -442,14 +459,15 @@ class KeyFilter : public QObject {
     if (!window->alive) return true;  // a closed window takes no more input
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods =
-        key->modifiers() &
-        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                            Qt::AltModifier | Qt::MetaModifier);
     const int k = key->key();
     if (k == Qt::Key_Tab && mods == Qt::NoModifier) {
       window->moveFocus(true);
       return true;
     }
-    if ((k == Qt::Key_Backtab || k == Qt::Key_Tab) && mods == Qt::ShiftModifier) {
+    if ((k == Qt::Key_Backtab || k == Qt::Key_Tab) &&
+        mods == Qt::ShiftModifier) {
       window->moveFocus(false);
       return true;
     }
@@ -471,7 +489,8 @@ void pumpEvents() {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (!dispatcher) return;
   const int closes = rt.closeCount;
-  while (rt.closeCount == closes && dispatcher->processEvents(QEventLoop::AllEvents)) {
+  while (rt.closeCount == closes &&
+         dispatcher->processEvents(QEventLoop::AllEvents)) {
   }
 }
 
@@ -482,7 +501,8 @@ bool ensureRuntime() {
   if (!rt.keyFilter) {
     rt.keyFilter = new KeyFilter(app);
     app->installEventFilter(rt.keyFilter);
-    QObject::connect(rt.keyFilter, &QObject::destroyed, [] { runtime().keyFilter = nullptr; });
+    QObject::connect(rt.keyFilter, &QObject::destroyed,
+                     [] { runtime().keyFilter = nullptr; });
   }
   // The runtime ends the loop itself once no window is left.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -490,7 +510,8 @@ bool ensureRuntime() {
 }
 
 QPalette blackOnWhite(QPalette palette) {
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+  for (auto group :
+       {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, QPalette::Text, Qt::black);
     palette.setColor(group, QPalette::Base, Qt::white);
   }
@@ -513,13 +534,15 @@ QStringList qtNameFilters(const Text& filter) {
     if (pattern.isEmpty())
       out << description;
     else
-      out << description + QStringLiteral(" (") + QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+      out << description + QStringLiteral(" (") +
+                 QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' ')) +
                  QLatin1Char(')');
   }
   return out;
 }
 
-QWidget* buildComponent(const ComponentDescription& c, RuntimeWindow* window, int* id) {
+QWidget* buildComponent(const ComponentDescription& c, RuntimeWindow* window,
+                        int* id) {
   const QRect rect(c.left, c.top, c.width, c.height);
   QWidget* widget = nullptr;
   switch (c.kind) {
@@ -531,16 +554,19 @@ QWidget* buildComponent(const ComponentDescription& c, RuntimeWindow* window, in
       return nullptr;
     }
     case ComponentKind::kListView: {
-      auto* list = new RuntimeListView(0, static_cast<int>(c.columns.size()), window);
+      auto* list =
+          new RuntimeListView(0, static_cast<int>(c.columns.size()), window);
       list->setVerticalScrollBar(new RuntimeScrollBar(Qt::Vertical, list));
       QStringList captions;
-      for (const ListColumn& column : c.columns) captions << fromGbk(column.caption);
+      for (const ListColumn& column : c.columns)
+        captions << fromGbk(column.caption);
       list->setHorizontalHeaderLabels(captions);
       for (size_t i = 0; i < c.columns.size(); ++i)
         list->setColumnWidth(static_cast<int>(i), c.columns[i].width);
       QHeaderView* header = list->horizontalHeader();
       header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-      header->setSectionsMovable(true);    // reorders the screen, not the column numbers
+      header->setSectionsMovable(
+          true);  // reorders the screen, not the column numbers
       header->setSectionsClickable(true);  // a click sorts nothing
       header->setHighlightSections(false);
       header->setStretchLastSection(false);
@@ -548,7 +574,8 @@ QWidget* buildComponent(const ComponentDescription& c, RuntimeWindow* window, in
       list->verticalHeader()->hide();
       list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
       list->verticalHeader()->setMinimumSectionSize(1);
-      list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
+      list->verticalHeader()->setDefaultSectionSize(
+          list->fontMetrics().height() + 4);
       list->setSelectionBehavior(QAbstractItemView::SelectRows);
       list->setSelectionMode(QAbstractItemView::SingleSelection);
       list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -630,7 +657,8 @@ struct WindowRuntime::State {
   std::unique_ptr<QApplication> app;
 };
 
-WindowRuntime::WindowRuntime(int argc, char** argv) : state_(std::make_unique<State>()) {
+WindowRuntime::WindowRuntime(int argc, char** argv)
+    : state_(std::make_unique<State>()) {
   if (!QCoreApplication::instance()) {
     state_->programName = argc > 0 && argv && argv[0] ? argv[0] : "courselinks";
     state_->argv[0] = state_->programName.data();
@@ -667,7 +695,8 @@ BuiltWindow buildWindow(const WindowDescription& description) {
   window->setCursor(Qt::ArrowCursor);
   if (!description.icons.empty()) {
     QIcon icon;
-    for (const char* const* xpm : description.icons) icon.addPixmap(QPixmap(xpm));
+    for (const char* const* xpm : description.icons)
+      icon.addPixmap(QPixmap(xpm));
     window->setWindowIcon(icon);
     QApplication::setWindowIcon(icon);
   }
@@ -686,7 +715,8 @@ BuiltWindow buildWindow(const WindowDescription& description) {
   }
   // The first of the description on top; navigation from the last to the first.
   for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) (*it)->raise();
-  for (size_t i = widgets.size(); i-- > 0;) window->navigation.emplace_back(widgets[i], tabStops[i]);
+  for (size_t i = widgets.size(); i-- > 0;)
+    window->navigation.emplace_back(widgets[i], tabStops[i]);
   QWidget* previous = nullptr;
   for (auto& [widget, tabStop] : window->navigation) {
     if (!tabStop) continue;
@@ -699,18 +729,23 @@ BuiltWindow buildWindow(const WindowDescription& description) {
 }
 
 void bindClicked(Button button, std::function<void()> handler) {
-  if (auto* b = lookup<RuntimeButton>(button.id, Kind::kButton)) b->onClicked = std::move(handler);
+  if (auto* b = lookup<RuntimeButton>(button.id, Kind::kButton))
+    b->onClicked = std::move(handler);
 }
 
 void bindRightClick(ListView list, std::function<void()> handler) {
-  if (auto* l = lookup<RuntimeListView>(list.id, Kind::kListView)) l->onRightClick = std::move(handler);
+  if (auto* l = lookup<RuntimeListView>(list.id, Kind::kListView))
+    l->onRightClick = std::move(handler);
 }
 
-void bindDoubleClick(ListView list, std::function<void(int, int, int)> handler) {
-  if (auto* l = lookup<RuntimeListView>(list.id, Kind::kListView)) l->onDoubleClick = std::move(handler);
+void bindDoubleClick(ListView list,
+                     std::function<void(int, int, int)> handler) {
+  if (auto* l = lookup<RuntimeListView>(list.id, Kind::kListView))
+    l->onDoubleClick = std::move(handler);
 }
 
-Placement centredPlacement(int screenWidth, int screenHeight, int width, int height) {
+Placement centredPlacement(int screenWidth, int screenHeight, int width,
+                           int height) {
   return Placement{(screenWidth - width) / 2, (screenHeight - height) / 2};
 }
 
@@ -719,10 +754,12 @@ void showWindow(Window handle) {
   if (!window) return;
   QSize screen = runtime().screenOverride;
   if (screen.isEmpty()) {
-    if (QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->geometry().size();
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+      screen = primary->geometry().size();
   }
-  window->placement = centredPlacement(screen.width(), screen.height(), window->outerSize.width(),
-                                       window->outerSize.height());
+  window->placement =
+      centredPlacement(screen.width(), screen.height(),
+                       window->outerSize.width(), window->outerSize.height());
   // Created with the outer rectangle; once a frame shows, set it once more.
   window->setFixedSize(window->outerSize);
   window->move(window->placement.left, window->placement.top);
@@ -740,7 +777,9 @@ void showWindow(Window handle) {
 
 // ---- Properties and operations ----
 
-bool isAlive(Window window) { return lookup<RuntimeWindow>(window.id, Kind::kWindow) != nullptr; }
+bool isAlive(Window window) {
+  return lookup<RuntimeWindow>(window.id, Kind::kWindow) != nullptr;
+}
 
 Text editText(EditBox box) {
   auto* edit = lookup<QLineEdit>(box.id, Kind::kEditBox);
@@ -748,7 +787,8 @@ Text editText(EditBox box) {
 }
 
 void setEditText(EditBox box, const Text& text) {
-  if (auto* edit = lookup<QLineEdit>(box.id, Kind::kEditBox)) edit->setText(fromGbk(text));
+  if (auto* edit = lookup<QLineEdit>(box.id, Kind::kEditBox))
+    edit->setText(fromGbk(text));
 }
 
 int selectedIndex(ListView handle) {
@@ -768,7 +808,8 @@ void setSelectedIndex(ListView handle, int index) {
 }
 
 void clearListItems(ListView handle) {
-  if (auto* list = lookup<RuntimeListView>(handle.id, Kind::kListView)) list->setRowCount(0);
+  if (auto* list = lookup<RuntimeListView>(handle.id, Kind::kListView))
+    list->setRowCount(0);
 }
 
 int insertListItem(ListView handle) {
@@ -778,7 +819,8 @@ int insertListItem(ListView handle) {
 
 void setListItemText(ListView handle, int row, int column, const Text& text) {
   auto* list = lookup<RuntimeListView>(handle.id, Kind::kListView);
-  if (!list || row < 0 || row >= list->rowCount() || column < 0 || column >= list->columnCount())
+  if (!list || row < 0 || row >= list->rowCount() || column < 0 ||
+      column >= list->columnCount())
     return;
   QTableWidgetItem* item = list->item(row, column);
   if (!item) {
@@ -786,13 +828,15 @@ void setListItemText(ListView handle, int row, int column, const Text& text) {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     list->setItem(row, column, item);
   }
-  item->setData(kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  item->setData(kBytesRole,
+                QByteArray(text.data(), static_cast<qsizetype>(text.size())));
   item->setData(Qt::DisplayRole, fromGbk(text));
 }
 
 Text getListItemText(ListView handle, int row, int column) {
   auto* list = lookup<RuntimeListView>(handle.id, Kind::kListView);
-  if (!list || row < 0 || row >= list->rowCount() || column < 0 || column >= list->columnCount())
+  if (!list || row < 0 || row >= list->rowCount() || column < 0 ||
+      column >= list->columnCount())
     return Text();
   QTableWidgetItem* item = list->item(row, column);
   if (!item) return Text();
@@ -822,8 +866,9 @@ bool showFileDialog(FileDialog handle) {
   // No owner: the dialog is a window of its own, modal to the application.
   SaveDialog dialog;
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before replacing a file
-  dialog.setFileMode(QFileDialog::AnyFile);       // a new name is always allowed
+  dialog.setAcceptMode(
+      QFileDialog::AcceptSave);              // asks before replacing a file
+  dialog.setFileMode(QFileDialog::AnyFile);  // a new name is always allowed
   const QStringList filters = qtNameFilters(component->filter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
@@ -835,7 +880,8 @@ bool showFileDialog(FileDialog handle) {
     dialog.setDirectory(QDir::currentPath());
   else
     dialog.selectFile(fromGbk(component->fileName));
-  const bool confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  const bool confirmed =
+      dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   if (!confirmed) return false;
   // The window may have gone meanwhile; then nothing holds the name.
   component = lookup<FileDialogComponent>(id, Kind::kFileDialog);
@@ -846,7 +892,8 @@ bool showFileDialog(FileDialog handle) {
 
 int messageBox(const Text& text, int /*style*/, const Text& caption) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
-  QMessageBox box(QMessageBox::NoIcon, fromGbk(caption.empty() ? kInfoCaption : caption),
+  QMessageBox box(QMessageBox::NoIcon,
+                  fromGbk(caption.empty() ? kInfoCaption : caption),
                   fromGbk(text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
@@ -855,7 +902,8 @@ int messageBox(const Text& text, int /*style*/, const Text& caption) {
 }
 
 bool setClipboardText(const Text& text) {
-  if (runtime().clipboardFails || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+  if (runtime().clipboardFails ||
+      !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     return false;
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return false;
@@ -875,7 +923,8 @@ int runMessageLoop() {
     code = QCoreApplication::exec();
     rt.inMessageLoop = false;
   }
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed windows
+  QCoreApplication::sendPostedEvents(
+      nullptr, QEvent::DeferredDelete);  // the closed windows
   return code;
 }
 
@@ -883,11 +932,17 @@ int runMessageLoop() {
 
 namespace testing {
 
-QWidget* widgetOf(Window h) { return lookup<RuntimeWindow>(h.id, Kind::kWindow); }
+QWidget* widgetOf(Window h) {
+  return lookup<RuntimeWindow>(h.id, Kind::kWindow);
+}
 QWidget* widgetOf(Label h) { return lookup<QLabel>(h.id, Kind::kLabel); }
 QWidget* widgetOf(EditBox h) { return lookup<QLineEdit>(h.id, Kind::kEditBox); }
-QWidget* widgetOf(Button h) { return lookup<RuntimeButton>(h.id, Kind::kButton); }
-QWidget* widgetOf(ListView h) { return lookup<RuntimeListView>(h.id, Kind::kListView); }
+QWidget* widgetOf(Button h) {
+  return lookup<RuntimeButton>(h.id, Kind::kButton);
+}
+QWidget* widgetOf(ListView h) {
+  return lookup<RuntimeListView>(h.id, Kind::kListView);
+}
 
 void setClipboardFails(bool fails) { runtime().clipboardFails = fails; }
 

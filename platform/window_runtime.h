@@ -38,12 +38,24 @@ class WindowRuntime {
 // has been destroyed (window closed) is dead: operations on it do nothing and
 // give the empty result (-1 for indices, 0 for counts, "" for texts, false for
 // logicals). A default-constructed handle (id 0) is always dead.
-struct Window { int id = 0; };
-struct Label { int id = 0; };
-struct EditBox { int id = 0; };
-struct Button { int id = 0; };
-struct ListView { int id = 0; };
-struct FileDialog { int id = 0; };
+struct Window {
+  int id = 0;
+};
+struct Label {
+  int id = 0;
+};
+struct EditBox {
+  int id = 0;
+};
+struct Button {
+  int id = 0;
+};
+struct ListView {
+  int id = 0;
+};
+struct FileDialog {
+  int id = 0;
+};
 
 // ---- The window description ----
 
@@ -79,8 +91,8 @@ struct ComponentDescription {
 // A fixed, non-resizable top-level window with a caption, Close and a
 // minimise box, centred on the primary screen when shown.
 struct WindowDescription {
-  Text title;  // GBK; empty shows no text in the caption
-  int outerWidth = 0;   // caption and frame included
+  Text title;          // GBK; empty shows no text in the caption
+  int outerWidth = 0;  // caption and frame included
   int outerHeight = 0;
   // Application icon images (XPM text, one image per size), also set as the
   // program's icon.
@@ -116,7 +128,8 @@ void bindRightClick(ListView, std::function<void()> handler);
 // the pointer. x and y are the pointer in the list's client area (header
 // included), each its low 16 bits without sign (0..65535); keys is the sum of
 // 1 for Ctrl, 2 for Shift and 4 for Alt held.
-void bindDoubleClick(ListView, std::function<void(int x, int y, int keys)> handler);
+void bindDoubleClick(ListView,
+                     std::function<void(int x, int y, int keys)> handler);
 
 // Shows a built window centred on the primary screen with its outer size,
 // activates it and puts the focus in the first tab stop of the navigation
@@ -131,7 +144,8 @@ struct Placement {
   int left = 0;
   int top = 0;
 };
-Placement centredPlacement(int screenWidth, int screenHeight, int width, int height);
+Placement centredPlacement(int screenWidth, int screenHeight, int width,
+                           int height);
 
 // ---- Properties and operations ----
 

@@ -23,7 +23,8 @@ using namespace platform;
 
 namespace {
 
-const Text kTxtFilter = "\xCE\xC4\xB1\xBE\xCE\xC4\xBC\xFE(*.txt)";  // 文本文件(*.txt)
+const Text kTxtFilter =
+    "\xCE\xC4\xB1\xBE\xCE\xC4\xBC\xFE(*.txt)";  // 文本文件(*.txt)
 
 struct Built {
   Window window;
@@ -38,7 +39,8 @@ Built buildSample() {
   WindowDescription d;
   d.outerWidth = 859;
   d.outerHeight = 508;
-  auto component = [](ComponentKind kind, const char* name, QRect r, bool tabStop) {
+  auto component = [](ComponentKind kind, const char* name, QRect r,
+                      bool tabStop) {
     ComponentDescription c;
     c.kind = kind;
     c.name = name;
@@ -46,17 +48,22 @@ Built buildSample() {
     c.tabStop = tabStop;
     return c;
   };
-  ComponentDescription dialog = component(ComponentKind::kFileDialog, "dialog", QRect(), false);
+  ComponentDescription dialog =
+      component(ComponentKind::kFileDialog, "dialog", QRect(), false);
   dialog.caption = kTxtFilter;
-  ComponentDescription list = component(ComponentKind::kListView, "list", {10, 60, 400, 200}, true);
+  ComponentDescription list =
+      component(ComponentKind::kListView, "list", {10, 60, 400, 200}, true);
   list.columns = {{"a", 50}, {"b", 300}};
-  ComponentDescription button = component(ComponentKind::kButton, "button", {10, 30, 100, 24}, false);
+  ComponentDescription button =
+      component(ComponentKind::kButton, "button", {10, 30, 100, 24}, false);
   button.caption = "go";
-  ComponentDescription edit = component(ComponentKind::kEditBox, "edit", {10, 4, 200, 24}, true);
+  ComponentDescription edit =
+      component(ComponentKind::kEditBox, "edit", {10, 4, 200, 24}, true);
   d.components = {dialog, list, button, edit};
   const BuiltWindow built = buildWindow(d);
-  return Built{built.window, FileDialog{built.components.at(0)}, ListView{built.components.at(1)},
-               Button{built.components.at(2)}, EditBox{built.components.at(3)}};
+  return Built{built.window, FileDialog{built.components.at(0)},
+               ListView{built.components.at(1)}, Button{built.components.at(2)},
+               EditBox{built.components.at(3)}};
 }
 
 // Runs `drive` once the next modal dialog is up.
@@ -90,13 +97,15 @@ class WindowRuntimeTest : public QObject {
     QTest::addColumn<QPoint>("topLeft");
     QTest::newRow("1920x1080") << QSize(1920, 1080) << QPoint(530, 286);
     QTest::newRow("1024x768") << QSize(1024, 768) << QPoint(82, 130);
-    QTest::newRow("800x600 truncates toward zero") << QSize(800, 600) << QPoint(-29, 46);
+    QTest::newRow("800x600 truncates toward zero")
+        << QSize(800, 600) << QPoint(-29, 46);
   }
 
   void placementFormula() {
     QFETCH(QSize, screen);
     QFETCH(QPoint, topLeft);
-    const Placement p = centredPlacement(screen.width(), screen.height(), 859, 508);
+    const Placement p =
+        centredPlacement(screen.width(), screen.height(), 859, 508);
     QCOMPARE(QPoint(p.left, p.top), topLeft);
 
     // The shown window itself: outer rectangle at that place, frame included.
@@ -147,7 +156,7 @@ class WindowRuntimeTest : public QObject {
     QCOMPARE(getListItemText(list, rows, 1), Text());  // no such row
     QCOMPARE(getListItemText(list, -1, 1), Text());
     QCOMPARE(getListItemText(list, 0, 2), Text());  // no such column
-    setListItemText(list, rows, 0, "x");              // ignored
+    setListItemText(list, rows, 0, "x");            // ignored
     QCOMPARE(listItemCount(list), rows);
 
     QCOMPARE(selectedIndex(list), -1);
@@ -165,7 +174,8 @@ class WindowRuntimeTest : public QObject {
     auto* edit = static_cast<QLineEdit*>(testing::widgetOf(built_.edit));
     QCOMPARE(editText(built_.edit), Text());
     edit->setText(qs("http://www.example.com/12-34.html 视频"));
-    QCOMPARE(editText(built_.edit), Text("http://www.example.com/12-34.html \xCA\xD3\xC6\xB5"));
+    QCOMPARE(editText(built_.edit),
+             Text("http://www.example.com/12-34.html \xCA\xD3\xC6\xB5"));
     setEditText(built_.edit, "\xBD\xE2\xCE\xF6");  // 解析
     QCOMPARE(edit->text(), qs("解析"));
   }
@@ -182,14 +192,16 @@ class WindowRuntimeTest : public QObject {
     int handled = 0;
     QObject counter;
     auto post = [&] {
-      QMetaObject::invokeMethod(&counter, [&] { ++handled; }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          &counter, [&] { ++handled; }, Qt::QueuedConnection);
     };
     post();
     processEvents();
     QCOMPARE(handled, 1);  // pending events are handled until none is left
 
     QWidget* edit = testing::widgetOf(built_.edit);
-    QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     processEvents();
     QVERIFY(!isAlive(built_.window));
     QVERIFY(!w->isVisible());
@@ -287,7 +299,8 @@ class WindowRuntimeTest : public QObject {
     // Confirm a new name typed into the name field.
     QStringList filters;
     QString offered = QStringLiteral("unset");
-    bool nonNative = false, saveMode = false, asksOverwrite = false, anyFile = false;
+    bool nonNative = false, saveMode = false, asksOverwrite = false,
+         anyFile = false;
     whenModal([&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       QVERIFY(dialog);
@@ -296,7 +309,8 @@ class WindowRuntimeTest : public QObject {
       saveMode = dialog->acceptMode() == QFileDialog::AcceptSave;
       asksOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
       anyFile = dialog->fileMode() == QFileDialog::AnyFile;
-      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* name =
+          dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       QVERIFY(name);
       offered = name->text();
       // Set rather than typed: QTest types ASCII only, and typing a path
@@ -309,7 +323,8 @@ class WindowRuntimeTest : public QObject {
     QVERIFY(nonNative && saveMode && asksOverwrite && anyFile);
     QCOMPARE(offered, QString());
     const Text chosen = dialogFileName(built_.dialog);
-    QCOMPARE(chosen, dir.path().toStdString() + "/\xC1\xB4\xBD\xD3");  // 链接, in GBK
+    QCOMPARE(chosen,
+             dir.path().toStdString() + "/\xC1\xB4\xBD\xD3");  // 链接, in GBK
 
     // The next dialog offers that name; cancelling keeps it.
     whenModal([&](QWidget* modal) {
@@ -324,7 +339,8 @@ class WindowRuntimeTest : public QObject {
     bool warned = false, stillOpen = false;
     whenModal([&](QWidget* modal) {
       auto* dialog = static_cast<QFileDialog*>(modal);
-      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* name =
+          dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       whenModal([&](QWidget* warning) {
         warned = qobject_cast<QMessageBox*>(warning) != nullptr;
         static_cast<QDialog*>(warning)->accept();

@@ -8,7 +8,8 @@
 Text textBetween(const Text& source, const Text& leftMarker,
                  const Text& rightMarker, int startPos, bool ignoreCase) {
   // The placeholder is replaced exactly, whatever `ignoreCase` says.
-  const Text left = replaceText(leftMarker, quotePlaceholder, "\"", 1, -1, true);
+  const Text left =
+      replaceText(leftMarker, quotePlaceholder, "\"", 1, -1, true);
   const Text right =
       replaceText(rightMarker, quotePlaceholder, "\"", 1, -1, true);
   const int leftPos = findText(source, left, startPos, ignoreCase);

@@ -85,8 +85,8 @@ inline std::uint64_t trailMask64(std::uint64_t high, std::uint64_t& carry) {
 // Blocks of 64 bytes are filtered on the sought text's first and last byte,
 // and candidates on trail bytes are masked out, so the scan never steps byte
 // by byte through long texts.
-std::size_t findCore(const Byte* p, std::size_t n, const Byte* s,
-                     std::size_t m, std::size_t from, bool ignoreCase) {
+std::size_t findCore(const Byte* p, std::size_t n, const Byte* s, std::size_t m,
+                     std::size_t from, bool ignoreCase) {
   if (m == 0 || m > n) return kNotFound;
   const std::size_t lastStart = n - m;
   std::size_t pos = from;
@@ -116,11 +116,11 @@ std::size_t findCore(const Byte* p, std::size_t n, const Byte* s,
           _mm_cmpeq_epi8(_mm_or_si128(tail, vLastMask), vLast));
     }
     // Most blocks hold neither a candidate nor a byte of 0x80 or more.
-    const __m128i any = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(hits[0], hits[1]),
-                     _mm_or_si128(hits[2], hits[3])),
-        _mm_or_si128(_mm_or_si128(head[0], head[1]),
-                     _mm_or_si128(head[2], head[3])));
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(hits[0], hits[1]),
+                                  _mm_or_si128(hits[2], hits[3])),
+                     _mm_or_si128(_mm_or_si128(head[0], head[1]),
+                                  _mm_or_si128(head[2], head[3])));
     if (carry == 0 && _mm_movemask_epi8(any) == 0) {
       pos += 64;
       continue;
@@ -183,8 +183,7 @@ Text middleText(const Text& text, int start, int n) {
                      static_cast<std::size_t>(n));
 }
 
-int findText(const Text& text, const Text& sought, int start,
-             bool ignoreCase) {
+int findText(const Text& text, const Text& sought, int start, bool ignoreCase) {
   const std::size_t from = start < 1 ? 0 : static_cast<std::size_t>(start) - 1;
   if (from >= text.size()) return -1;
   if (sought.empty()) return 1;
@@ -324,7 +323,8 @@ std::int32_t toInteger(const Text& text) {
     const Byte trail = p[at + 1];
     if (lead == 0xA1 && trail == 0xA1) return ' ';
     if (lead == 0xA3) {
-      if (trail >= 0xB0 && trail <= 0xB9) return static_cast<Byte>('0' + trail - 0xB0);
+      if (trail >= 0xB0 && trail <= 0xB9)
+        return static_cast<Byte>('0' + trail - 0xB0);
       if (trail == 0xAB) return '+';
       if (trail == 0xAD) return '-';
     }
@@ -365,9 +365,9 @@ Text toText(const ByteBuffer& bytes) {
   if (bytes.empty()) return Text();
   const void* zero = std::memchr(bytes.data(), 0, bytes.size());
   const std::size_t n =
-      zero == nullptr ? bytes.size()
-                      : static_cast<std::size_t>(
-                            static_cast<const unsigned char*>(zero) -
-                            bytes.data());
+      zero == nullptr
+          ? bytes.size()
+          : static_cast<std::size_t>(static_cast<const unsigned char*>(zero) -
+                                     bytes.data());
   return Text(reinterpret_cast<const char*>(bytes.data()), n);
 }

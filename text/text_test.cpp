@@ -1,9 +1,9 @@
 #include "text/text.h"
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <optional>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,9 +25,9 @@ TEST(TextTest, CutsCountRawBytes) {
   };
   const Row rows[] = {
       {"abcdef", 2, 3, "ab", "ef", "bcd"},
-      {"abcdef", 0, 1, "", "", ""},        // start 0 and n 0
-      {"abcdef", -1, 2, "", "", ""},       // negatives
-      {"abcdef", 9, 2, "abcdef", "abcdef", ""},  // past the end
+      {"abcdef", 0, 1, "", "", ""},               // start 0 and n 0
+      {"abcdef", -1, 2, "", "", ""},              // negatives
+      {"abcdef", 9, 2, "abcdef", "abcdef", ""},   // past the end
       {"abcdef", 6, 9, "abcdef", "abcdef", "f"},  // cut at the end
       {"", 1, 1, "", "", ""},
       {kZhong + kWen, 1, 1, "\xD6", "\xC4", "\xD6"},  // splits a character
@@ -72,10 +72,22 @@ TEST(TextTest, FindText) {
       {"match on character", kZhong + kWen, kWen, 1, false, 3},
       // A scan that starts on a trail byte begins there.
       {"start on trail byte", kZhong + kWen, "\xD0\xCE", 2, false, 2},
-      {"ascii after trail", "\x81" "aa", "a", 1, false, 3},
-      {"ascii after trail, start 2", "\x81" "aa", "a", 2, false, 2},
-      {"fold in trail byte", kTrailA, "\x81" "a", 1, true, 1},
-      {"no fold without flag", kTrailA, "\x81" "a", 1, false, -1},
+      {"ascii after trail",
+       "\x81"
+       "aa",
+       "a", 1, false, 3},
+      {"ascii after trail, start 2",
+       "\x81"
+       "aa",
+       "a", 2, false, 2},
+      {"fold in trail byte", kTrailA,
+       "\x81"
+       "a",
+       1, true, 1},
+      {"no fold without flag", kTrailA,
+       "\x81"
+       "a",
+       1, false, -1},
       {"only A-Z fold", "\xC1", "\xE1", 1, true, -1},
       {"zero bytes", Text("a\0b\0c", 5), Text("\0c", 2), 1, false, 4},
       {"lead at end", "ab\x81", "\x81", 1, false, 3},
@@ -149,8 +161,8 @@ TEST(TextTest, FindTextBackward) {
       {"empty text", "", "a", std::nullopt, false, -1},
       {"overlapping", "aaa", "aa", std::nullopt, false, 2},
       {"ignore case", "xAx", "a", std::nullopt, true, 2},
-      {"no match on trail byte", kZhong + kWen, "\xD0\xCE", std::nullopt,
-       false, -1},
+      {"no match on trail byte", kZhong + kWen, "\xD0\xCE", std::nullopt, false,
+       -1},
       {"last on character", kWen + "a" + kWen, kWen, std::nullopt, false, 4},
   };
   for (const Row& r : rows) {
@@ -205,7 +217,10 @@ TEST(TextTest, SplitText) {
     TextArray expected;
   };
   const Row rows[] = {
-      {"leading, doubled, trailing", ",a,,b,", ",", std::nullopt,
+      {"leading, doubled, trailing",
+       ",a,,b,",
+       ",",
+       std::nullopt,
        {"", "a", "", "b"}},
       {"no delimiter", "abc", ",", std::nullopt, {"abc"}},
       {"lone delimiter", ",", ",", std::nullopt, {""}},
@@ -219,7 +234,10 @@ TEST(TextTest, SplitText) {
       {"long delimiter", "a::b", "::", std::nullopt, {"a", "b"}},
       {"exact case", "aXbxc", "x", std::nullopt, {"aXb", "c"}},
       // 0xB6 0xA1 0xA1 0xA1: the first 0xA1 is a trail byte.
-      {"not inside a character", kDing + "\xA1" + "a", "\xA1", std::nullopt,
+      {"not inside a character",
+       kDing + "\xA1" + "a",
+       "\xA1",
+       std::nullopt,
        {kDing, "a"}},
       {"two-byte delimiter", "a" + kWen + "b", kWen, std::nullopt, {"a", "b"}},
   };
@@ -283,8 +301,14 @@ TEST(TextTest, ToInteger) {
       {"two signs", "--1", 0},
       {"space after sign", "- 1", 0},
       {"full-width digits", "\xA3\xB1\xA3\xB2", 12},
-      {"full-width sign and space", kFullSpace + "\xA3\xAD" "3", -3},
-      {"full-width plus", " \xA3\xAB" "12x", 12},
+      {"full-width sign and space",
+       kFullSpace + "\xA3\xAD"
+                    "3",
+       -3},
+      {"full-width plus",
+       " \xA3\xAB"
+       "12x",
+       12},
       {"other character stops", "1" + kZhong + "2", 1},
       {"max", "2147483647", INT32_MAX},
       {"min", "-2147483648", INT32_MIN},

@@ -21,8 +21,14 @@ TEST(Utf8ToGbkTest, Cases) {
       {"ends at the first zero byte", Text("a\0b", 3), "a"},
       {"zero byte first", Text("\0a", 2), ""},
       {"cut short at the end", "a\xE4\xB8", "a?"},  // U+FFFD is not in GBK
-      {"stray continuation byte", "a\x80" "b", "a?b"},
-      {"missing character", "\xEA\xB0\x80" "x", "?x"},  // a Hangul syllable
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       "a?b"},
+      {"missing character",
+       "\xEA\xB0\x80"
+       "x",
+       "?x"},  // a Hangul syllable
       {"beyond the BMP", "\xF0\x9F\x98\x80", "?"},
       {"full-width space", "\xE3\x80\x80", "\xA1\xA1"},
       {"html with text", "<a href=\"x\">\xE4\xB8\xAD</a>",

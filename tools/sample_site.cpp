@@ -1,5 +1,7 @@
 #include "tools/sample_site.h"
 
+#include <httplib.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <random>
 #include <thread>
-
-#include <httplib.h>
 
 namespace sample_site {
 namespace {
@@ -83,8 +83,7 @@ std::string sampleKeyFor(int lesson) {
 
 bool lessonHasVideo(int lesson) { return lesson != 2; }
 
-std::string expectedDownloadAddress(const std::string& videoRoot,
-                                    int lesson) {
+std::string expectedDownloadAddress(const std::string& videoRoot, int lesson) {
   if (!lessonHasVideo(lesson)) return videoRoot + "///.mp4";
   std::string key = sampleKeyFor(lesson);
   return videoRoot + key.substr(0, 1) + "/" + key.substr(1, 2) + "/" +
@@ -100,7 +99,9 @@ struct SampleSite::State {
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
 
-  std::string cookiePair() const { return std::string(kCookieName) + "=" + token; }
+  std::string cookiePair() const {
+    return std::string(kCookieName) + "=" + token;
+  }
 
   std::string root() const {
     return "http://127.0.0.1:" + std::to_string(port) + "/";
@@ -110,7 +111,8 @@ struct SampleSite::State {
     std::string page =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
         "<title>课程目录</title></head>\n<body>\n<div class=\"dir\">\n"
-        "<h2>课程目录（共 " + std::to_string(count) + " 讲）</h2>\n<ul>\n";
+        "<h2>课程目录（共 " +
+        std::to_string(count) + " 讲）</h2>\n<ul>\n";
     for (int i = 1; i <= count; ++i) {
       std::string link = root() + "?mod=lesson&id=" + std::to_string(i);
       if (i == 1) {
@@ -133,10 +135,12 @@ struct SampleSite::State {
   static std::string lessonPage(int lesson) {
     std::string page =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
-        title(lesson) + "</title>\n<script>\n"
+        title(lesson) +
+        "</title>\n<script>\n"
         // Not the video list: a share link whose key must not be used.
         "var shareUrl = '/?mod=video&act=share&key1=0000decoy0000&pv=0';\n"
-        "</script></head>\n<body>\n<h1>" + title(lesson) + "</h1>\n";
+        "</script></head>\n<body>\n<h1>" +
+        title(lesson) + "</h1>\n";
     if (lessonHasVideo(lesson)) {
       page += "<div id=\"player\"></div>\n<script>\n";
       page += std::string(kLiteralStart) + "vid=" + std::to_string(lesson) +

@@ -11,9 +11,10 @@
 //   GET /?mod=lesson&id=N
 //       Served only to a request that sends the session cookie back (403
 //       without it). Holds the script literal
-//       var vlist = ['/?mod=video&act=play&do=file&sf=bd&id=0&...&key1=KEY&pv=...'];
-//       with KEY = sampleKeyFor(N), and a decoy "key1=" outside the literal.
-//       Lesson 2 has no video list.
+//       var vlist =
+//       ['/?mod=video&act=play&do=file&sf=bd&id=0&...&key1=KEY&pv=...']; with
+//       KEY = sampleKeyFor(N), and a decoy "key1=" outside the literal. Lesson
+//       2 has no video list.
 //   GET /12-34.html
 //       The course home page, the address to paste.
 //

@@ -5,13 +5,13 @@
 // Prints two lines on stdout: the course address to paste into the tool, then
 // the site root to build the tool against (SITE_ROOT). Exits 0 on SIGINT or
 // SIGTERM, 2 on bad arguments, 1 when the port cannot be bound.
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <pthread.h>
 
 #include "tools/sample_site.h"
 
@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sample_site: cannot listen on 127.0.0.1:%ld\n", port);
     return 1;
   }
-  std::printf("%s\n%s\n", site.courseAddress().c_str(), site.siteRoot().c_str());
+  std::printf("%s\n%s\n", site.courseAddress().c_str(),
+              site.siteRoot().c_str());
   std::fflush(stdout);
 
   int received = 0;

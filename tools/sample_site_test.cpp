@@ -1,13 +1,13 @@
 #include "tools/sample_site.h"
 
+#include <gtest/gtest.h>
+#include <httplib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <httplib.h>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -107,7 +107,8 @@ TEST_F(SampleSiteTest, DirectoryOfTheLessonCountAndCourse) {
       {0, kDirectoryQuery, 200, 0},
       {1, kDirectoryQuery, 200, 1},
       {7, kDirectoryQuery, 200, 7},
-      {7, "/?mod=course&act=show&do=dirBrief&sid=&courseid=&r=0.27450832135372777",
+      {7,
+       "/?mod=course&act=show&do=dirBrief&sid=&courseid=&r=0.27450832135372777",
        404, 0},
       {7, "/?mod=course&act=show&do=dirBrief&sid=12&courseid=35", 404, 0},
   };
@@ -166,7 +167,8 @@ TEST_F(SampleSiteTest, LessonKeysAreTheComputedOnes) {
     auto page = get("/?mod=lesson&id=" + std::to_string(lesson), cookie);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
-    std::string key = between(between(page->body, literal, "'];"), "key1=", "&pv=");
+    std::string key =
+        between(between(page->body, literal, "'];"), "key1=", "&pv=");
     EXPECT_EQ(key, sample_site::lessonHasVideo(lesson)
                        ? sample_site::sampleKeyFor(lesson)
                        : "");
@@ -237,7 +239,7 @@ TEST(SampleSiteLife, PortsStartAndStop) {
   int port = first.port();
   first.stop();
   EXPECT_EQ(first.port(), 0);
-  first.stop();  // harmless
+  first.stop();                    // harmless
   ASSERT_TRUE(first.start(port));  // the given port, free again
   EXPECT_EQ(first.port(), port);
 }

@@ -26,7 +26,11 @@ TEST(CookieStringsTest, MergeTable) {
       {"marker exact and last", "a=DELETED; b=x=deleted", "", "a=DELETED", ""},
       {"name alone", "flag; a=1", "flag=0", "flag=0; a=1", "flag=0"},
       {"spaces inside value", "a = 1 2", "", "a=12", ""},
-      {"full-width spaces", "a\xA1\xA1=\xA1\xA1" "1", "b=\xA1\xA1" "2\xA1\xA1",
+      {"full-width spaces",
+       "a\xA1\xA1=\xA1\xA1"
+       "1",
+       "b=\xA1\xA1"
+       "2\xA1\xA1",
        "b=2; a=1", "b=2"},
       {"leading empty part", ";a=1", "b=2", "b=2; ; a=1", "b=2"},
       {"empty part last", ";", "b=2", "b=2", "b=2"},
@@ -46,7 +50,9 @@ TEST(CookieStringsTest, MergeTable) {
 TEST(CookieStringsTest, MergeComparesNamesWithSpacesRemoved) {
   // Spaces, full-width ones too, go before names are compared, so "a b" and
   // "ab" are one name; a lone lead byte at the end of either side is dropped.
-  Text jar = "a\xA1\xA1" "b=1; c=3\x81";
+  Text jar =
+      "a\xA1\xA1"
+      "b=1; c=3\x81";
   Text fresh = "ab=2\xB0";
   EXPECT_EQ(mergeCookies(jar, fresh), "ab=2; c=3");
   EXPECT_EQ(fresh, "ab=2");
@@ -68,9 +74,16 @@ struct SpacesRow {
 TEST(CookieStringsTest, RemoveSpacesTable) {
   const SpacesRow rows[] = {
       {"ASCII spaces anywhere", " a = 1 2 ", "a=12"},
-      {"full-width spaces", "\xA1\xA1" "a\xA1\xA1" "b", "ab"},
-      {"A1 A1 across two characters stays", "a\xB0\xA1\xA1" "b",
-       "a\xB0\xA1\xA1" "b"},
+      {"full-width spaces",
+       "\xA1\xA1"
+       "a\xA1\xA1"
+       "b",
+       "ab"},
+      {"A1 A1 across two characters stays",
+       "a\xB0\xA1\xA1"
+       "b",
+       "a\xB0\xA1\xA1"
+       "b"},
       {"space as second byte stays", "\x81 x", "\x81 x"},
       {"lone lead byte at end dropped", "a \x81", "a"},
       {"odd run of A1", "\xA1\xA1\xA1", ""},
@@ -91,7 +104,9 @@ TEST(CookieStringsTest, CookieNameTable) {
       {"", ""},
       {"flag", "flag"},
       {" flag ", "flag"},
-      {"\xA1\xA1" "a\xA1\xA1=1", "a"},
+      {"\xA1\xA1"
+       "a\xA1\xA1=1",
+       "a"},
       {"\x81=a=1", "\x81=a"},  // "=" as a second byte is no "="
   };
   for (const auto& [part, name] : rows) {

@@ -36,11 +36,10 @@ CookieString cookiesSetBy(const Text& headers) {
   CookieString cookies;
   for (const Text& line : splitText(headers, "\r\n")) {
     if (findText(line, "Set-Cookie") == -1) continue;
-    const Text value =
-        findText(line, ";") != -1
-            ? trimSpaces(textBetween(line, "Set-Cookie:", ";"))
-            : trimSpaces(replaceText(line, "Set-Cookie:", Text(), 1, -1,
-                                     false));
+    const Text value = findText(line, ";") != -1
+                           ? trimSpaces(textBetween(line, "Set-Cookie:", ";"))
+                           : trimSpaces(replaceText(line, "Set-Cookie:", Text(),
+                                                    1, -1, false));
     cookies += value + "; ";
   }
   return leftText(cookies, textLength(cookies) - 2);
@@ -48,11 +47,11 @@ CookieString cookiesSetBy(const Text& headers) {
 
 }  // namespace
 
-ByteBuffer httpRequest(const Text& url, HttpMethod method,
-                       const Text& postText, CookieString* cookies,
-                       CookieString* responseCookies, Text* requestHeaders,
-                       Text* responseHeaders, bool noRedirect,
-                       ByteBuffer* postBytes, const Text& proxy) {
+ByteBuffer httpRequest(const Text& url, HttpMethod method, const Text& postText,
+                       CookieString* cookies, CookieString* responseCookies,
+                       Text* requestHeaders, Text* responseHeaders,
+                       bool noRedirect, ByteBuffer* postBytes,
+                       const Text& proxy) {
   platform::HttpClient& client = platform::httpClient();
   // Omitted outputs are worked out all the same, into these.
   CookieString ownResponseCookies;
@@ -146,7 +145,7 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method,
     client.InternetReadFile(request, buffer.data(), kReadSize, &count);
     count = std::min(count, kReadSize);  // never trust a count past the buffer
     responseBody.insert(responseBody.end(), buffer.begin(),
-                         buffer.begin() + count);
+                        buffer.begin() + count);
   } while (count != 0);
 
   answerHeaders.assign(kHeaderBufferSize, ' ');

@@ -21,6 +21,6 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method = 0,
                        CookieString* cookies = nullptr,
                        CookieString* responseCookies = nullptr,
                        Text* requestHeaders = nullptr,
-                       Text* responseHeaders = nullptr,
-                       bool noRedirect = false, ByteBuffer* postBytes = nullptr,
+                       Text* responseHeaders = nullptr, bool noRedirect = false,
+                       ByteBuffer* postBytes = nullptr,
                        const Text& proxy = Text());

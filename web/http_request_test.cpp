@@ -13,7 +13,9 @@ namespace {
 using platform::HINTERNET;
 
 Text str(const ByteBuffer& bytes) { return Text(bytes.begin(), bytes.end()); }
-ByteBuffer bytes(const Text& text) { return ByteBuffer(text.begin(), text.end()); }
+ByteBuffer bytes(const Text& text) {
+  return ByteBuffer(text.begin(), text.end());
+}
 
 std::optional<std::string> maybe(const char* s) {
   return s != nullptr ? std::optional<std::string>(s) : std::nullopt;
@@ -70,7 +72,8 @@ class RecordingClient : public platform::HttpClient {
   }
   bool InternetReadFile(HINTERNET, void* buffer, std::uint32_t size,
                         std::uint32_t* read) override {
-    *read = static_cast<std::uint32_t>(std::min<std::size_t>(size, body.size()));
+    *read =
+        static_cast<std::uint32_t>(std::min<std::size_t>(size, body.size()));
     std::copy_n(body.data(), *read, static_cast<char*>(buffer));
     body.erase(0, *read);
     return true;
@@ -97,7 +100,9 @@ class RecordingClient : public platform::HttpClient {
 
 class WithClient {
  public:
-  explicit WithClient(platform::HttpClient* c) { platform::installHttpClient(c); }
+  explicit WithClient(platform::HttpClient* c) {
+    platform::installHttpClient(c);
+  }
   ~WithClient() { platform::installHttpClient(nullptr); }
 };
 
@@ -130,8 +135,8 @@ TEST(HttpRequestCalls, RequestFlags) {
     RecordingClient client;
     WithClient use(&client);
     CookieString jar;
-    httpRequest(c.url, 0, Text(), c.cookies ? &jar : nullptr, nullptr,
-                nullptr, nullptr, c.noRedirect);
+    httpRequest(c.url, 0, Text(), c.cookies ? &jar : nullptr, nullptr, nullptr,
+                nullptr, c.noRedirect);
     EXPECT_EQ(client.flags, c.flags);
     EXPECT_EQ(client.verb, "GET");
     EXPECT_EQ(client.host, "a.example");
@@ -152,8 +157,8 @@ TEST(HttpRequestCalls, AgentAndProxy) {
        std::nullopt, std::nullopt},
       {"http://a/", "User-Agent: V 3\r\nX: y", "", "V 3", 1, std::nullopt,
        std::nullopt},
-      {"http://a/", "User-Agent:   \r\nX: y", "", std::nullopt, 1,
-       std::nullopt, std::nullopt},
+      {"http://a/", "User-Agent:   \r\nX: y", "", std::nullopt, 1, std::nullopt,
+       std::nullopt},
       {"http://a/", "", "p.example:8080", defaultUserAgent, 3,
        "http=p.example:8080", ""},
       {"HTTPS://a/", "", "p.example:8080", defaultUserAgent, 3,
@@ -274,9 +279,10 @@ loopback::RawServer& raw() {
     } else if (path == "/cookies/space") {
       reply("Set-Cookie : bad=1; Path=/cookies\r\n", "ok");
     } else if (path == "/cookies/space-then-good") {
-      reply("Set-Cookie : bad=1; Path=/cookies\r\n"
-            "Set-Cookie: P=3; Path=/cookies\r\n",
-            "ok");
+      reply(
+          "Set-Cookie : bad=1; Path=/cookies\r\n"
+          "Set-Cookie: P=3; Path=/cookies\r\n",
+          "ok");
     } else if (path == "/reset") {
       loopback::answerThenReset(c, 4000, 'r');
     } else if (path == "/silent") {
@@ -316,8 +322,7 @@ void addRoutes(httplib::Server& s) {
   });
   s.Get("/set-cookie", [](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Set-Cookie", req.get_param_value("name") + "=" +
-                                     req.get_param_value("value") +
-                                     "; Path=/");
+                                     req.get_param_value("value") + "; Path=/");
     res.set_content("set", "text/plain");
   });
   s.Get("/echo", [](const httplib::Request&, httplib::Response& res) {
@@ -371,7 +376,8 @@ loopback::HttpServer& tls() {
 class HttpRequestTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    platform::setHttpTimeouts({std::chrono::seconds(5), std::chrono::seconds(1)});
+    platform::setHttpTimeouts(
+        {std::chrono::seconds(5), std::chrono::seconds(1)});
     static const bool trusted = platform::trustAdditionalCertificates(
         loopback::testCertificates().caFile);
     ASSERT_TRUE(trusted);
@@ -421,9 +427,8 @@ TEST_F(HttpRequestTest, HeaderBlockAsBuiltAndAsReceived) {
     raw().clear();
     Text headers = c.given;
     CookieString jar = c.cookies.value_or("");
-    const ByteBuffer body =
-        httpRequest(url, 0, Text(), c.cookies ? &jar : nullptr, nullptr,
-                    &headers);
+    const ByteBuffer body = httpRequest(
+        url, 0, Text(), c.cookies ? &jar : nullptr, nullptr, &headers);
     EXPECT_EQ(str(body), "ok");
     EXPECT_EQ(headers, c.block);
     const auto requests = raw().requests();
@@ -493,8 +498,9 @@ TEST_F(HttpRequestTest, Redirects) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Text responseHeaders;
-    const ByteBuffer body = httpRequest(c.url, 0, Text(), nullptr, nullptr,
-                                        nullptr, &responseHeaders, c.noRedirect);
+    const ByteBuffer body =
+        httpRequest(c.url, 0, Text(), nullptr, nullptr, nullptr,
+                    &responseHeaders, c.noRedirect);
     EXPECT_EQ(str(body), c.body);
     EXPECT_EQ(responseHeaders.substr(0, responseHeaders.find("\r\n")),
               c.statusLine);
@@ -538,7 +544,8 @@ TEST_F(HttpRequestTest, ResponseHeadersAndCookies) {
        "Set-Cookie: P1=1; Path=/cookies\r\nSet-Cookie: P2=2\r\n", "P1=1; P2=2"},
       {"/cookies/space", "Set-Cookie : bad=1; Path=/cookies\r\n", ""},
       {"/cookies/space-then-good",
-       "Set-Cookie : bad=1; Path=/cookies\r\nSet-Cookie: P=3; Path=/cookies\r\n",
+       "Set-Cookie : bad=1; Path=/cookies\r\nSet-Cookie: P=3; "
+       "Path=/cookies\r\n",
        "; P=3"},
       {"/plain", "Content-Length: 2\r\n", ""},
   };
@@ -581,7 +588,8 @@ TEST_F(HttpRequestTest, NetworkFaults) {
   }
   Text requestHeaders, responseHeaders;
   CookieString cookies = "old";
-  const Text refusedUrl = "http://127.0.0.1:" + std::to_string(refusedPort) + "/";
+  const Text refusedUrl =
+      "http://127.0.0.1:" + std::to_string(refusedPort) + "/";
   EXPECT_TRUE(httpRequest(refusedUrl, 0, Text(), nullptr, &cookies,
                           &requestHeaders, &responseHeaders)
                   .empty());
@@ -629,10 +637,9 @@ TEST_F(HttpRequestTest, ALinkWithCrLfAddsNoHeaderLine) {
 
 TEST_F(HttpRequestTest, ProxyForPlainRequests) {
   raw().clear();
-  const ByteBuffer body =
-      httpRequest("http://origin.invalid/p?q=1", 0, Text(), nullptr, nullptr,
-                  nullptr, nullptr, false, nullptr,
-                  "localhost:" + std::to_string(raw().port()));
+  const ByteBuffer body = httpRequest(
+      "http://origin.invalid/p?q=1", 0, Text(), nullptr, nullptr, nullptr,
+      nullptr, false, nullptr, "localhost:" + std::to_string(raw().port()));
   EXPECT_EQ(str(body), "ok");
   const auto requests = raw().requests();
   ASSERT_EQ(requests.size(), 1u);

@@ -1,11 +1,11 @@
 #include "web/url_parts.h"
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <optional>
 #include <string>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,23 +31,23 @@ TEST(UrlPartsTest, AddressTable) {
        "site.tld", "sub.site.tld:444", 444, "/x"},
       {"https upper case, no slash", "HTTPS://HOST", "host", "host", "host",
        443, "/"},
-      {"no scheme with path", "sub.site.tld/index", "sub.site.tld",
-       "site.tld", "sub.site.tld", 80, "/index"},
+      {"no scheme with path", "sub.site.tld/index", "sub.site.tld", "site.tld",
+       "sub.site.tld", 80, "/index"},
       {"no scheme, no path", "sub.site.tld", "sub.site.tld", "site.tld",
        "sub.site.tld", 80, "/"},
       {"query without slash stays in host", "http://host?x=1", "host?x=1",
        "host?x=1", "host?x=1", 80, "/"},
-      {"four labels", "Https://A.B.C.D/?q=1", "a.b.c.d", "c.d", "a.b.c.d",
-       443, "/?q=1"},
-      {"final dot", "http://site.tld./x", "site.tld.", "site.tld",
-       "site.tld.", 80, "/x"},
-      {"http:// inside the query", "a.b/?to=http://c.d/x", "c.d", "c.d",
-       "c.d", 80, "/x"},
-      {"https:// inside the query", "x?u=https://y/", "x?u=https",
-       "x?u=https", "x?u=https:", 0, "//y/"},
+      {"four labels", "Https://A.B.C.D/?q=1", "a.b.c.d", "c.d", "a.b.c.d", 443,
+       "/?q=1"},
+      {"final dot", "http://site.tld./x", "site.tld.", "site.tld", "site.tld.",
+       80, "/x"},
+      {"http:// inside the query", "a.b/?to=http://c.d/x", "c.d", "c.d", "c.d",
+       80, "/x"},
+      {"https:// inside the query", "x?u=https://y/", "x?u=https", "x?u=https",
+       "x?u=https:", 0, "//y/"},
       {"unknown scheme", "ftp://a.b/c", "ftp", "ftp", "ftp:", 0, "//a.b/c"},
-      {"port not a number", "http://host:abc/a", "host", "host", "host:abc",
-       0, "/a"},
+      {"port not a number", "http://host:abc/a", "host", "host", "host:abc", 0,
+       "/a"},
       {"port with trailing letters", "http://host:81abc/a", "host", "host",
        "host:81abc", 81, "/a"},
       {"object only", "/?a=1", "", "", "", 80, "/?a=1"},
@@ -137,10 +137,8 @@ TEST(UrlPartsTest, PathFindsHostIgnoringCaseAndKeepsLetters) {
 TEST(UrlPartsTest, PathOfHostThatOccursInSchemeMarker) {
   // The host is sought after its scheme marker, not inside it.
   const std::pair<Text, Text> rows[] = {
-      {"http://h/", "/"},
-      {"https://s/x", "/x"},
-      {"HTTP://tp:81/a", "/a"},
-      {"http://http/x?y", "/x?y"},
+      {"http://h/", "/"},           {"https://s/x", "/x"},
+      {"HTTP://tp:81/a", "/a"},     {"http://http/x?y", "/x?y"},
       {"a.b/?to=http://h/x", "/x"},
   };
   for (const auto& [url, path] : rows) {

@@ -103,8 +103,8 @@ void HttpServer::stop() {
 }
 
 std::string HttpServer::url(std::string_view path) const {
-  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" +
-         std::to_string(port_) + std::string(path);
+  return std::string(tls_ ? "https" : "http") +
+         "://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
 std::vector<RecordedRequest> HttpServer::requests() const {
@@ -335,7 +335,8 @@ const TestCertificates& testCertificates() {
             << "basicConstraints=CA:FALSE\n"
                "keyUsage=critical,digitalSignature\n"
                "extendedKeyUsage=serverAuth\n"
-               "subjectAltName=" << altNames << "\n";
+               "subjectAltName="
+            << altNames << "\n";
         run("openssl req " + ec + "-keyout " + d + "/" + name + ".key -out " +
             d + "/" + name + ".csr -subj /CN=" + name);
         run("openssl x509 -req -in " + d + "/" + name + ".csr -CA " + d + "/" +

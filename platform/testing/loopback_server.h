@@ -143,12 +143,12 @@ void answerThenGoSilent(RawConnection& c, std::size_t sent, char fill);
 // A test certificate authority and server certificates made once per
 // process with the openssl command, in a temporary directory removed at exit.
 struct TestCertificates {
-  std::string caFile;           // the test CA's certificate (PEM)
-  std::string serverCert;       // by the CA, for 127.0.0.1 and localhost
+  std::string caFile;      // the test CA's certificate (PEM)
+  std::string serverCert;  // by the CA, for 127.0.0.1 and localhost
   std::string serverKey;
-  std::string wrongNameCert;    // by the CA, for another host name only
+  std::string wrongNameCert;  // by the CA, for another host name only
   std::string wrongNameKey;
-  std::string strangerCert;     // for 127.0.0.1, by a CA nobody trusts
+  std::string strangerCert;  // for 127.0.0.1, by a CA nobody trusts
   std::string strangerKey;
 };
 const TestCertificates& testCertificates();
