@@ -2,7 +2,7 @@
 // its video server, compiled in from SITE_ROOT and VIDEO_ROOT.
 #pragma once
 
-#include "text/types.h"
+#include "base/types.h"
 
 // "http://", the course site's host, "/".
 const Text& siteRoot();

@@ -1,6 +1,6 @@
 // For tests only: point the settings at a server of the test's own.
 #pragma once
 
-#include "text/types.h"
+#include "base/types.h"
 
 void setSettingsForTesting(const Text& siteRoot, const Text& videoRoot);

@@ -14,7 +14,7 @@
 // has the file open. Programs that take no locks are not held off.
 #pragma once
 
-#include "text/types.h"
+#include "base/types.h"
 
 namespace platform {
 

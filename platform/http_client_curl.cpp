@@ -25,29 +25,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii.h"
 #include "platform/http_client.h"
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         equalsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
 
 // Body bytes between the transfer and the reads. The blocks are mapped from
 // the system directly, not taken from the heap, so that each one really goes
@@ -366,11 +350,11 @@ HINTERNET CurlClient::InternetOpenA(const char* agent, std::uint32_t accessType,
       const std::size_t eq = entry.find('=');
       if (eq == std::string::npos) {
         all = entry;
-      } else if (equalsIgnoreCase(std::string_view(entry).substr(0, eq),
-                                  "http")) {
+      } else if (base::asciiEqualsIgnoreCase(
+                     std::string_view(entry).substr(0, eq), "http")) {
         session->httpProxy = entry.substr(eq + 1);
-      } else if (equalsIgnoreCase(std::string_view(entry).substr(0, eq),
-                                  "https")) {
+      } else if (base::asciiEqualsIgnoreCase(
+                     std::string_view(entry).substr(0, eq), "https")) {
         session->httpsProxy = entry.substr(eq + 1);
       }
     }
@@ -496,11 +480,12 @@ std::vector<std::string> headerLines(const char* headers, std::uint32_t n) {
     line = line.substr(0, line.find('\0'));
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    accept = accept || startsWithIgnoreCase(line, "Accept:");
-    contentType = contentType || startsWithIgnoreCase(line, "Content-Type:");
-    expect = expect || startsWithIgnoreCase(line, "Expect:");
-    proxyConnection =
-        proxyConnection || startsWithIgnoreCase(line, "Proxy-Connection:");
+    accept = accept || base::asciiStartsWithIgnoreCase(line, "Accept:");
+    contentType =
+        contentType || base::asciiStartsWithIgnoreCase(line, "Content-Type:");
+    expect = expect || base::asciiStartsWithIgnoreCase(line, "Expect:");
+    proxyConnection = proxyConnection || base::asciiStartsWithIgnoreCase(
+                                             line, "Proxy-Connection:");
     const std::string_view value = line.substr(colon + 1);
     if (value.find_first_not_of(" \t") == std::string_view::npos) {
       // libcurl drops "Name:" with a blank value; "Name;" sends "Name:".
@@ -616,7 +601,7 @@ bool CurlClient::performHop(Request& r, CURL* e, const std::string& url,
                             const std::vector<std::string>& lines,
                             CURLcode& rc) {
   const Session& session = *r.connection->session;
-  const bool secure = startsWithIgnoreCase(url, "https:");
+  const bool secure = base::asciiStartsWithIgnoreCase(url, "https:");
   struct curl_slist* list = nullptr;
   for (const std::string& line : lines) {
     struct curl_slist* next = curl_slist_append(list, line.c_str());
@@ -751,8 +736,8 @@ bool CurlClient::HttpSendRequestA(HINTERNET handle, const char* headers,
     curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &location);
     if (location == nullptr) break;
     const std::string next = location;
-    const bool nextSecure = startsWithIgnoreCase(next, "https://");
-    if (!nextSecure && !startsWithIgnoreCase(next, "http://")) break;
+    const bool nextSecure = base::asciiStartsWithIgnoreCase(next, "https://");
+    if (!nextSecure && !base::asciiStartsWithIgnoreCase(next, "http://")) break;
     if (secure && !nextSecure) break;  // never from https down to http
     if (!secure && nextSecure &&
         (r.flags & INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS) == 0) {

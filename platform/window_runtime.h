@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/process_events.h"
-#include "text/types.h"
+#include "base/types.h"
 
 namespace platform {
 

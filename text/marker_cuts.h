@@ -4,7 +4,7 @@
 // a marker never matches from the second byte of a character.
 #pragma once
 
-#include "text/types.h"
+#include "base/types.h"
 
 // "#引号" in code page 936. Inside the markers of textBetween, and nowhere
 // else, it stands for one double quote.

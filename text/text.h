@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "text/types.h"
+#include "base/types.h"
 
 // Number of bytes of `text`. Raw bytes.
 int textLength(const Text& text);

@@ -1,7 +1,7 @@
 // UTF-8 to code page 936, by way of UTF-16.
 #pragma once
 
-#include "text/types.h"
+#include "base/types.h"
 
 // Number of bytes in `bytes`; 0 for an empty buffer.
 int bytesLength(const ByteBuffer& bytes);

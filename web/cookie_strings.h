@@ -5,7 +5,7 @@
 // parts are compared byte for byte, case-sensitive.
 #pragma once
 
-#include "text/types.h"
+#include "base/types.h"
 
 // Cookie parts joined by "; " with no separator before the first part or
 // after the last: "a=1; b=2".

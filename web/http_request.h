@@ -1,7 +1,7 @@
 // One HTTP or HTTPS request through the platform HTTP client.
 #pragma once
 
-#include "text/types.h"
+#include "base/types.h"
 #include "web/cookie_strings.h"
 
 // 0 GET, 1 POST, 2 HEAD; any other value acts as GET.

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "text/types.h"
+#include "base/types.h"
 
 // What follows the first ":" of `line`, trimmed of ASCII and full-width
 // spaces at its two ends; "" without a ":". CR, LF and any later lines stay.

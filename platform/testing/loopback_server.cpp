@@ -12,19 +12,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/ascii.h"
+
 namespace loopback {
 namespace {
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 void noDelay(int fd) {
   int one = 1;
@@ -35,7 +26,7 @@ void noDelay(int fd) {
 
 std::string RecordedRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (equalsIgnoreCase(key, name)) return value;
+    if (base::asciiEqualsIgnoreCase(key, name)) return value;
   }
   return std::string();
 }
@@ -43,7 +34,7 @@ std::string RecordedRequest::header(std::string_view name) const {
 int RecordedRequest::count(std::string_view name) const {
   int n = 0;
   for (const auto& entry : headers) {
-    if (equalsIgnoreCase(entry.first, name)) ++n;
+    if (base::asciiEqualsIgnoreCase(entry.first, name)) ++n;
   }
   return n;
 }
@@ -282,7 +273,8 @@ void RawServer::serve(int fd) {
     for (const std::string& line : request.headerLines()) {
       const std::size_t colon = line.find(':');
       if (colon != std::string::npos &&
-          equalsIgnoreCase(line.substr(0, colon), "content-length")) {
+          base::asciiEqualsIgnoreCase(line.substr(0, colon),
+                                      "content-length")) {
         length = std::strtoul(line.c_str() + colon + 1, nullptr, 10);
       }
     }
