@@ -10,6 +10,8 @@
 #include <random>
 #include <thread>
 
+#include "platform/testing/httplib_listen.h"
+
 namespace sample_site {
 namespace {
 
@@ -90,7 +92,7 @@ std::string expectedDownloadAddress(const std::string& videoRoot, int lesson) {
          key.substr(3, 2) + "/" + key + ".mp4";
 }
 
-struct SampleSite::State {
+struct SiteState {
   mutable std::mutex mutex;
   int lessons = 0;
   int port = 0;
@@ -201,82 +203,56 @@ struct SampleSite::State {
   }
 };
 
-SampleSite::SampleSite(int lessons) : state_(std::make_unique<State>()) {
+SampleSite::SampleSite(int lessons) : state_(std::make_unique<SiteState>()) {
   setLessons(lessons);
 }
 
 SampleSite::~SampleSite() { stop(); }
 
-bool SampleSite::start(int port) {
-  if (state_->server) return false;
-  auto server = std::make_unique<httplib::Server>();
-  State* state = state_.get();
-  // The library's default also sets SO_REUSEPORT, which would let a second
-  // site bind a port already in use and share its connections.
-  server->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  // Answers go out in more than one write; without this, Nagle's algorithm
-  // and the client's delayed acknowledgement hold each kept-alive answer back.
-  server->set_tcp_nodelay(true);
-  // A connection the client keeps alive holds a worker until this runs out,
-  // and stop() waits for the workers.
-  server->set_keep_alive_timeout(1);
-  server->set_pre_routing_handler(
+// The routes of the site: every request recorded first, then the directory,
+// the lessons and the course home page.
+static void addRoutes(httplib::Server& server, SiteState* state) {
+  server.set_pre_routing_handler(
       [state](const httplib::Request& request, httplib::Response&) {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->requests.push_back(
             {request.target, hasCookie(request, state->cookiePair())});
         return httplib::Server::HandlerResponse::Unhandled;
       });
-  server->Get("/", [state](const httplib::Request& request,
-                           httplib::Response& response) {
+  server.Get("/", [state](const httplib::Request& request,
+                          httplib::Response& response) {
     state->serve(request, response);
   });
-  server->Get("/" + std::string(kSid) + "-" + kCourseId + ".html",
-              [state](const httplib::Request&, httplib::Response& response) {
-                response.set_content(
-                    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-                    "<title>示例课程</title></head><body><h1>示例课程</h1>"
-                    "</body></html>\n",
-                    "text/html; charset=utf-8");
-              });
+  server.Get("/" + std::string(kSid) + "-" + kCourseId + ".html",
+             [state](const httplib::Request&, httplib::Response& response) {
+               response.set_content(
+                   "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+                   "<title>示例课程</title></head><body><h1>示例课程</h1>"
+                   "</body></html>\n",
+                   "text/html; charset=utf-8");
+             });
+}
 
-  int bound;
-  if (port == 0) {
-    bound = server->bind_to_any_port("127.0.0.1");
-  } else {
-    bound = server->bind_to_port("127.0.0.1", port) ? port : -1;
-  }
-  if (bound <= 0) return false;
+bool SampleSite::start(int port) {
+  if (state_->server) return false;
+  auto server = std::make_unique<httplib::Server>();
+  loopback::configureForLoopback(*server);
+  addRoutes(*server, state_.get());
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->port = bound;
     state_->token = newToken();
   }
-  httplib::Server* raw = server.get();
-  auto ended = std::make_shared<std::atomic<bool>>(false);
+  const int bound = loopback::listenOnLoopback(*server, port, state_->thread);
+  if (bound == 0) return false;
+  std::lock_guard<std::mutex> lock(state_->mutex);
   state_->server = std::move(server);
-  state_->thread = std::thread([raw, ended] {
-    raw->listen_after_bind();
-    *ended = true;
-  });
-  // stop() only reaches a server whose accept loop has begun.
-  while (!raw->is_running() && !*ended) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (*ended) {
-    stop();
-    return false;
-  }
+  state_->port = bound;
   return true;
 }
 
 void SampleSite::stop() {
   if (!state_->server) return;
-  state_->server->stop();
-  state_->thread.join();
+  loopback::stopListening(*state_->server, state_->thread);
   state_->server.reset();
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->port = 0;

@@ -55,6 +55,10 @@ struct RecordedRequest {
   bool hadCookie;      // whether the valid session cookie came with it
 };
 
+// What a running site keeps: its lessons, port, session token and requests.
+// Defined in sample_site.cpp.
+struct SiteState;
+
 // The site itself. Not copyable; stop() (or the destructor) ends it.
 class SampleSite {
  public:
@@ -88,8 +92,7 @@ class SampleSite {
   void clearRequests();
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<SiteState> state_;
 };
 
 }  // namespace sample_site

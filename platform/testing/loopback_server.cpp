@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "base/ascii.h"
+#include "platform/testing/httplib_listen.h"
 
 namespace loopback {
 namespace {
@@ -56,14 +57,7 @@ HttpServer::~HttpServer() { stop(); }
 
 void HttpServer::start() {
   server_->set_keep_alive_max_count(100000);
-  // Idle kept-alive connections hold a server thread; a short time-out lets
-  // stop() return soon.
-  server_->set_keep_alive_timeout(1);
-  server_->set_socket_options([](int fd) {
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    noDelay(fd);
-  });
+  configureForLoopback(*server_);
   server_->set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response&) {
         RecordedRequest r;
@@ -75,23 +69,14 @@ void HttpServer::start() {
         requests_.push_back(std::move(r));
         return httplib::Server::HandlerResponse::Unhandled;
       });
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) {
-    std::fprintf(stderr, "loopback: cannot bind a port\n");
+  port_ = listenOnLoopback(*server_, 0, thread_);
+  if (port_ == 0) {
+    std::fprintf(stderr, "loopback: cannot listen on a port\n");
     std::abort();
-  }
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
-void HttpServer::stop() {
-  if (thread_.joinable()) {
-    server_->stop();
-    thread_.join();
-  }
-}
+void HttpServer::stop() { stopListening(*server_, thread_); }
 
 std::string HttpServer::url(std::string_view path) const {
   return std::string(tls_ ? "https" : "http") +
