@@ -17,15 +17,12 @@ Text cutPort(const Text& hostPart, bool keepPort) {
   return leftText(hostPart, colon - 1);
 }
 
-// Where the default method's host part begins in `url`: after a leading
-// "https://", else after the first "http://", else at byte 1. Positions in
-// the lower-case copy are those of `url`.
-int hostPartStart(const Text& url) {
-  Text u = toLowerText(url);
-  if (rightText(u, 1) != "/") u += "/";
-  if (leftText(u, 8) == "https://") return 9;
-  const int marker = findText(u, "http://");
-  return marker == -1 ? 1 : marker + 7;
+// Where `url` goes on after a leading "http://" or "https://" (any case), or
+// 1 when it begins with neither.
+int afterLeadingScheme(const Text& url) {
+  const Text head = toLowerText(leftText(url, 8));
+  if (head == "https://") return 9;
+  return leftText(head, 7) == "http://" ? 8 : 1;
 }
 
 // Default method: the text after the scheme marker up to the next "/".
@@ -104,12 +101,12 @@ int urlPort(const Text& url) {
 
 Text urlPath(const Text& url) {
   const Text host = urlHost(url);
-  // The host is sought from where the default method took it, after its
-  // scheme marker: searched from byte 1, a host such as "h" or "tp" would be
-  // found inside "http://" and the object would begin with "//". The host is
-  // lower case, the address as written: both searches ignore case. A host
-  // that is not found (-1) makes the "/" search start at 1.
-  const int hostAt = findText(url, host, hostPartStart(url), true);
+  // The first occurrence of the host, ignoring case (the host is lower case,
+  // the address as written), except that one inside a leading scheme marker
+  // is skipped: a host such as "h" or "tp" would be found inside "http://"
+  // and the object would begin with "//". A host that is not found (-1)
+  // makes the "/" search start at 1.
+  const int hostAt = findText(url, host, afterLeadingScheme(url), true);
   const int slash = findText(url, "/", hostAt, true);
   if (slash == -1) return "/";
   return rightText(url, textLength(url) - slash + 1);

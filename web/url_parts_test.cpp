@@ -50,6 +50,9 @@ TEST(UrlPartsTest, AddressTable) {
        "/a"},
       {"port with trailing letters", "http://host:81abc/a", "host", "host",
        "host:81abc", 81, "/a"},
+      {"host inside the scheme marker", "http://h/x", "h", "h", "h", 80, "/x"},
+      {"host before an inner address", "c.d/?to=http://c.d/x", "c.d", "c.d",
+       "c.d", 80, "/?to=http://c.d/x"},
       {"object only", "/?a=1", "", "", "", 80, "/?a=1"},
       {"empty", "", "", "", "", 80, "/"},
   };
@@ -135,11 +138,14 @@ TEST(UrlPartsTest, PathFindsHostIgnoringCaseAndKeepsLetters) {
 }
 
 TEST(UrlPartsTest, PathOfHostThatOccursInSchemeMarker) {
-  // The host is sought after its scheme marker, not inside it.
+  // An occurrence inside the leading scheme marker is skipped; one inside a
+  // marker further on is not, as the host is sought from byte 1.
   const std::pair<Text, Text> rows[] = {
-      {"http://h/", "/"},           {"https://s/x", "/x"},
-      {"HTTP://tp:81/a", "/a"},     {"http://http/x?y", "/x?y"},
-      {"a.b/?to=http://h/x", "/x"},
+      {"http://h/", "/"},
+      {"https://s/x", "/x"},
+      {"HTTP://tp:81/a", "/a"},
+      {"http://http/x?y", "/x?y"},
+      {"a.b/?to=http://h/x", "//h/x"},
   };
   for (const auto& [url, path] : rows) {
     SCOPED_TRACE(url);
