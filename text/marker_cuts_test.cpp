@@ -2,9 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "platform/process_events.h"
 
 namespace {
+
+// A pump that runs `each` and ends the test with an exception once it has
+// been called 1,000 times: collectBetween pumps once per pair it finds, so a
+// loop that stops advancing fails at once rather than at CTest's time-out.
+std::function<void()> guardedPump(std::function<void()> each = {}) {
+  return [each = std::move(each), calls = 0]() mutable {
+    if (++calls > 1000)
+      throw std::runtime_error("the search stopped advancing");
+    if (each) each();
+  };
+}
+
+// Every collectBetween test runs under a guarded pump.
+class CollectBetweenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::installEventPump(guardedPump()); }
+  void TearDown() override { platform::installEventPump(nullptr); }
+};
 
 const Text kZhong = "\xD6\xD0";  // 中
 const Text kWen = "\xCE\xC4";    // 文
@@ -75,7 +96,7 @@ struct CollectRow {
   TextArray expected = {};
 };
 
-TEST(CollectBetweenTest, Cases) {
+TEST_F(CollectBetweenTest, Cases) {
   const CollectRow rows[] = {
       {.name = "four separators, three texts",
        .source = "|a|b|c|",
@@ -254,10 +275,7 @@ TEST(CollectBetweenTest, Cases) {
   }
 }
 
-class CollectBetweenPumpTest : public ::testing::Test {
- protected:
-  void TearDown() override { platform::installEventPump(nullptr); }
-};
+using CollectBetweenPumpTest = CollectBetweenTest;
 
 TEST_F(CollectBetweenPumpTest, PumpsOncePerPairFound) {
   struct Row {
@@ -279,7 +297,7 @@ TEST_F(CollectBetweenPumpTest, PumpsOncePerPairFound) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     int pumps = 0;
-    platform::installEventPump([&pumps] { ++pumps; });
+    platform::installEventPump(guardedPump([&pumps] { ++pumps; }));
     TextArray results;
     collectBetween(r.source, r.left, r.right, results, false, 0, r.prefix);
     EXPECT_EQ(pumps, r.pumps);
@@ -289,7 +307,8 @@ TEST_F(CollectBetweenPumpTest, PumpsOncePerPairFound) {
 TEST_F(CollectBetweenPumpTest, PumpSeesEachTextStoredBeforeIt) {
   TextArray results;
   std::vector<std::size_t> seen;
-  platform::installEventPump([&] { seen.push_back(results.size()); });
+  platform::installEventPump(
+      guardedPump([&] { seen.push_back(results.size()); }));
   collectBetween("[a][ ][b]", "[", "]", results);
   EXPECT_EQ(seen, (std::vector<std::size_t>{1, 1, 2}));
 }
@@ -299,7 +318,7 @@ TEST_F(CollectBetweenPumpTest, NestedCallDoesNotDisturbOuterOne) {
   TextArray outer;
   TextArray inner;
   int nested = 0;
-  platform::installEventPump([&] {
+  platform::installEventPump(guardedPump([&] {
     // A handler running inside the collection starts a collection of its
     // own; the pump is re-entered from the nested call and must not recurse
     // further.
@@ -308,7 +327,7 @@ TEST_F(CollectBetweenPumpTest, NestedCallDoesNotDisturbOuterOne) {
     const int count = collectBetween("<x><y>", "<", ">", inner);
     EXPECT_EQ(count, 2);
     --nested;
-  });
+  }));
   EXPECT_EQ(collectBetween(outerSource, "[", "]", outer), 3);
   EXPECT_EQ(outer, (TextArray{"a", "b", "c"}));
   EXPECT_EQ(inner, (TextArray{"x", "y"}));

@@ -24,6 +24,8 @@ TEST(CookieStringsTest, MergeTable) {
       {"fresh names not compared", "x=1", "a=1; a=2", "a=1; a=2; x=1",
        "a=1;a=2"},
       {"marker exact and last", "a=DELETED; b=x=deleted", "", "a=DELETED", ""},
+      {"marker inside a part is kept", "a=x=deletedy; b=1", "c=deleted2",
+       "c=deleted2; a=x=deletedy; b=1", "c=deleted2"},
       {"name alone", "flag; a=1", "flag=0", "flag=0; a=1", "flag=0"},
       {"spaces inside value", "a = 1 2", "", "a=12", ""},
       {"full-width spaces",
