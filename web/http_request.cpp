@@ -65,11 +65,13 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method, const Text& postText,
       responseHeaders != nullptr ? *responseHeaders : ownResponseHeaders;
   ByteBuffer& postData = postBytes != nullptr ? *postBytes : ownPostBytes;
 
+  // The verb, the scheme and the User-Agent.
   if (method < 0 || method > 2) method = 0;
   const char* verb = method == 1 ? "POST" : method == 2 ? "HEAD" : "GET";
   const bool secure = toLowerText(leftText(url, 5)) == "https";
   const Text agent = chooseAgent(block);
 
+  // The internet handle: direct, or through the caller's proxy.
   HINTERNET internet;
   if (proxy.empty()) {
     internet = client.InternetOpenA(agent.empty() ? nullptr : agent.c_str(),
@@ -83,6 +85,7 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method, const Text& postText,
   }
   if (internet == nullptr) return ByteBuffer();
 
+  // The connection to the address's host and port.
   const Text host = urlHost(url);
   HINTERNET connection = client.InternetConnectA(
       internet, host.empty() ? nullptr : host.c_str(), urlPort(url), nullptr,
@@ -92,6 +95,7 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method, const Text& postText,
     return ByteBuffer();
   }
 
+  // The request for the address's object, with its flags.
   std::uint32_t flags =
       platform::INTERNET_FLAG_RELOAD | platform::INTERNET_FLAG_NEED_FILE;
   if (cookies != nullptr) flags |= platform::INTERNET_FLAG_NO_COOKIES;
@@ -128,6 +132,7 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method, const Text& postText,
     block += "\r\nCookie: " + *cookies;
   }
 
+  // Sending, with the body for POST and HEAD.
   const auto blockLength = static_cast<std::uint32_t>(block.size());
   if (method == 0) {
     client.HttpSendRequestA(request, block.data(), blockLength, nullptr, 0);
@@ -138,6 +143,7 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method, const Text& postText,
                             static_cast<std::uint32_t>(postData.size()));
   }
 
+  // Reading the body until a read gives no bytes.
   ByteBuffer responseBody;
   std::array<unsigned char, kReadSize> buffer{};
   std::uint32_t count = 0;
@@ -148,6 +154,7 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method, const Text& postText,
                         buffer.begin() + count);
   } while (count != 0);
 
+  // The response's header block, its Set-Cookie name spelt one way.
   answerHeaders.assign(kHeaderBufferSize, ' ');
   std::uint32_t headerLength = kHeaderBufferSize;
   client.HttpQueryInfoA(request, platform::HTTP_QUERY_RAW_HEADERS_CRLF,
@@ -157,6 +164,7 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method, const Text& postText,
   answerHeaders =
       replaceText(answerHeaders, "Set-Cookie", "Set-Cookie", 1, -1, false);
 
+  // Closing, request first; then the cookies the answer set.
   client.InternetCloseHandle(request);
   client.InternetCloseHandle(connection);
   client.InternetCloseHandle(internet);
