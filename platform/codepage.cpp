@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -391,6 +392,44 @@ int WideCharToMultiByte(unsigned codePage, unsigned long /*flags*/,
     default:
       return 0;
   }
+}
+
+namespace {
+
+// The platform functions count in ints; a longer input is cut there.
+int intLength(std::size_t size) {
+  return size > static_cast<std::size_t>(INT_MAX) ? INT_MAX
+                                                  : static_cast<int>(size);
+}
+
+}  // namespace
+
+std::u16string gbkToUtf16(std::string_view gbk) {
+  const int bytes = intLength(gbk.size());
+  const int units =
+      MultiByteToWideChar(kCodePageGbk, 0, gbk.data(), bytes, nullptr, 0);
+  if (units <= 0) return std::u16string();
+  std::u16string out(static_cast<std::size_t>(units), u'\0');
+  const int written = MultiByteToWideChar(kCodePageGbk, 0, gbk.data(), bytes,
+                                          out.data(), units);
+  out.resize(written < 0 ? 0 : static_cast<std::size_t>(written));
+  return out;
+}
+
+std::string utf16ToGbk(std::u16string_view units, bool* exact) {
+  if (exact != nullptr) *exact = true;
+  const int count = intLength(units.size());
+  const int bytes = WideCharToMultiByte(kCodePageGbk, 0, units.data(), count,
+                                        nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::string();
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  bool usedDefault = false;
+  const int written =
+      WideCharToMultiByte(kCodePageGbk, 0, units.data(), count, out.data(),
+                          bytes, nullptr, &usedDefault);
+  out.resize(written < 0 ? 0 : static_cast<std::size_t>(written));
+  if (exact != nullptr) *exact = !usedDefault;
+  return out;
 }
 
 }  // namespace platform

@@ -2,7 +2,14 @@
 // Supported code pages: 65001 (UTF-8) and 936 (GBK, ICU's "windows-936"),
 // in both directions. Flags are accepted for the calls' sake and ignored:
 // neither function ever fails on input it cannot convert cleanly.
+//
+// Used from the user-interface thread only. The functions are pure: they
+// hold no state between calls (the GBK table is built once on first use and
+// only read after that).
 #pragma once
+
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -33,5 +40,20 @@ int WideCharToMultiByte(unsigned codePage, unsigned long flags,
                         const char16_t* source, int sourceUnits, char* output,
                         int capacity, const char* defaultChar,
                         bool* usedDefault);
+
+// The two conversions between code page 936 text and UTF-16 that callers
+// need, each through the functions above (size, then convert). Input beyond
+// INT_MAX bytes or units is cut there, as those functions count in ints.
+//
+// gbkToUtf16: every byte is converted, a zero byte too; an ill-formed
+// sequence becomes U+FFFD. Example: "\xD6\xD0a\xD6" gives u"\u4E2Da\uFFFD".
+std::u16string gbkToUtf16(std::string_view gbk);
+
+// utf16ToGbk: a character the code page lacks (a character beyond the BMP and
+// a lone surrogate included) becomes "?". `*exact` (when given) is true when
+// every character had its own code page 936 form, false when one became "?".
+// Example: u"\u4E2D\uAC00" gives "\xD6\xD0?" with *exact false; u"" gives ""
+// with *exact true.
+std::string utf16ToGbk(std::u16string_view units, bool* exact = nullptr);
 
 }  // namespace platform

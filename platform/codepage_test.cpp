@@ -125,6 +125,46 @@ TEST(CodePageTest, GbkToWide) {
   }
 }
 
+// The string pair over the two functions, both ways.
+TEST(CodePageTest, GbkUtf16Pair) {
+  struct Row {
+    const char* name;
+    std::string gbk;
+    std::u16string wide;
+    bool exact;  // whether utf16ToGbk(wide) gives gbk back without a "?"
+  };
+  const Row rows[] = {
+      {"empty", "", u"", true},
+      {"chinese and ascii",
+       "\xD6\xD0"
+       "a",
+       u"\u4E2D"
+       "a",
+       true},
+      {"zero byte kept", std::string("a\0b", 3), std::u16string(u"a\0b", 3),
+       true},
+      {"euro", "\x80", u"\u20AC", true},
+      {"hangul lacks a form", "\xD6\xD0?", u"\u4E2D\uAC00", false},
+      {"beyond the bmp", "?", u"\U0001F600", false},
+      {"lone surrogate", "a?", u"a\xD800", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    bool exact = !r.exact;
+    EXPECT_EQ(platform::utf16ToGbk(r.wide, &exact), r.gbk);
+    EXPECT_EQ(exact, r.exact);
+    EXPECT_EQ(platform::utf16ToGbk(r.wide), r.gbk);
+    if (r.exact) {
+      EXPECT_EQ(platform::gbkToUtf16(r.gbk), r.wide);
+    }
+  }
+  // Ill-formed GBK becomes U+FFFD; it does not come back.
+  EXPECT_EQ(platform::gbkToUtf16("\xD6\xD0"
+                                 "a\xD6"),
+            u"\u4E2D"
+            "a\uFFFD");
+}
+
 TEST(CodePageTest, WideToUtf8) {
   EXPECT_EQ(toBytes(kCodePageUtf8, u"a\u4E2D\U0001F600"),
             "a\xE4\xB8\xAD\xF0\x9F\x98\x80");

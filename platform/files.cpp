@@ -8,9 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <map>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "platform/codepage.h"
 
@@ -18,7 +16,6 @@ namespace platform {
 namespace {
 
 // The open files by file number. Numbers start at 1; 0 means "not open".
-std::mutex tableMutex;
 std::map<int, int> openFiles;  // file number -> descriptor
 int lastNumber = 0;
 
@@ -31,11 +28,8 @@ bool usableName(const Text& name) {
 // The name as this system spells file names: code page 936 text turned into
 // UTF-8, so that a name chosen in the save dialog names that very file.
 std::string systemName(const Text& name) {
-  const int size = static_cast<int>(name.size());
-  const int units =
-      MultiByteToWideChar(kCodePageGbk, 0, name.data(), size, nullptr, 0);
-  std::vector<char16_t> wide(static_cast<size_t>(units));
-  MultiByteToWideChar(kCodePageGbk, 0, name.data(), size, wide.data(), units);
+  const std::u16string wide = gbkToUtf16(name);
+  const int units = static_cast<int>(wide.size());
   const int bytes = WideCharToMultiByte(kCodePageUtf8, 0, wide.data(), units,
                                         nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<size_t>(bytes), '\0');
@@ -94,7 +88,6 @@ bool closeDescriptor(int fd) {
 }
 
 int descriptorOf(int fileNumber) {
-  std::lock_guard<std::mutex> lock(tableMutex);
   auto found = openFiles.find(fileNumber);
   return found == openFiles.end() ? -1 : found->second;
 }
@@ -121,7 +114,6 @@ int openFile(const Text& name, int mode, int shareMode) {
     closeDescriptor(fd);
     return 0;
   }
-  std::lock_guard<std::mutex> lock(tableMutex);
   // Next free number, never 0; wraps after INT_MAX opens.
   do {
     lastNumber = lastNumber == INT_MAX ? 1 : lastNumber + 1;
@@ -151,14 +143,10 @@ bool writeTextToFile(int fileNumber, const Text& text) {
 }
 
 bool closeFile(int fileNumber) {
-  int fd;
-  {
-    std::lock_guard<std::mutex> lock(tableMutex);
-    auto found = openFiles.find(fileNumber);
-    if (found == openFiles.end()) return false;
-    fd = found->second;
-    openFiles.erase(found);
-  }
+  auto found = openFiles.find(fileNumber);
+  if (found == openFiles.end()) return false;
+  const int fd = found->second;
+  openFiles.erase(found);
   return closeDescriptor(fd);
 }
 

@@ -12,6 +12,9 @@
 // shared lock, writeBytesToFile needs an exclusive one and fails while any
 // openFile handle, of this process or another process using the same locks,
 // has the file open. Programs that take no locks are not held off.
+//
+// Used from the user-interface thread only: the table of open file numbers
+// takes no lock.
 #pragma once
 
 #include "base/types.h"

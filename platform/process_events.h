@@ -1,5 +1,6 @@
 // The hook through which non-window code lets pending window messages be
 // handled. It does nothing until the window runtime installs its pump.
+// Used from the user-interface thread only.
 #pragma once
 
 #include <functional>

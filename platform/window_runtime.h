@@ -3,9 +3,10 @@
 // message loop, and offers the component properties and operations that the
 // handlers use, plus the message box and the clipboard.
 //
-// Texts cross this interface as code page 936 (GBK) bytes. Everything here
-// runs on the one user-interface thread. The implementation sits on Qt 6
-// Widgets, but this header is free of Qt so that handler code stays so too.
+// Texts cross this interface as code page 936 (GBK) bytes. Used from the
+// user-interface thread only: everything here runs on it, and nothing takes a
+// lock. The implementation sits on Qt 6 Widgets, but this header is free of
+// Qt so that handler code stays so too.
 #pragma once
 
 #include <functional>
@@ -13,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_events.h"
 #include "base/types.h"
+#include "platform/process_events.h"
 
 namespace platform {
 

@@ -1,0 +1,56 @@
+// The window runtime's list view: a report-style list of non-editable rows
+// selected whole, one at a time, that reports right clicks and double clicks
+// in its item area and keeps the exact bytes set into each cell. Rows
+// appended out of sight repaint only the vertical scroll bar.
+//
+// Internal to the window runtime. Used from the user-interface thread only.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTableWidget>
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+class RuntimeListView : public QTableWidget {
+ public:
+  // A list with one column per caption, each of the width at the same index
+  // (a missing width leaves the toolkit's default), and no rows.
+  RuntimeListView(const QStringList& captions, const std::vector<int>& widths,
+                  QWidget* parent);
+
+  // Called after a right click in the item area has selected the row under
+  // the pointer (if any).
+  std::function<void()> onRightClick;
+  // Called after a left double click in the item area: the pointer in the
+  // client area (header included), each its low 16 bits, and the keys held
+  // (1 Ctrl, 2 Shift, 4 Alt).
+  std::function<void(int x, int y, int keys)> onDoubleClick;
+
+  // Appends one row of empty, non-editable cells; gives its index, or -1.
+  int appendRow();
+
+  // Sets the cell at `row`, `column` (both valid) to keep `bytes` and show
+  // `shown`.
+  void setCell(int row, int column, const QByteArray& bytes,
+               const QString& shown);
+  // The bytes set into the cell; empty for an empty cell or no such cell.
+  QByteArray cellBytes(int row, int column) const;
+
+ protected:
+  void doItemsLayout() override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  bool updateVerticalRange();
+
+  bool rightPressed_ = false;
+  bool appendedOutOfSight_ = false;
+};
+
+}  // namespace platform
