@@ -88,6 +88,16 @@ std::function<void(QWidget*)> saveAs(const QString& path) {
   };
 }
 
+// Records the name the save dialog offers and cancels it.
+std::function<void(QWidget*)> readOfferedAndCancel(QString* offered) {
+  return [offered](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    QVERIFY(dialog != nullptr);
+    *offered = dialog->selectedFiles().value(0);
+    dialog->reject();
+  };
+}
+
 // Answers the dialog's question whether to replace an existing file.
 std::function<void(QWidget*)> confirmReplace() {
   return [](QWidget* w) {
@@ -123,6 +133,17 @@ class ExtractionTest : public QObject {
     QTest::keyClicks(edit, address);
     QTest::mouseClick(platform::testing::widgetOf(startWindow().按钮1),
                       Qt::LeftButton);
+  }
+
+  // Double-clicks row 0, names `path` in the save dialog and gives the
+  // message shown after the export.
+  QString exportTo(const QString& path) {
+    ModalScript script;
+    QString message;
+    script.then(saveAs(path));
+    script.then(readMessage(&message));
+    doubleClickAt(rowCentre(0));
+    return script.done() ? message : QStringLiteral("<no message>");
   }
 
   QPoint rowCentre(int row) {
@@ -308,12 +329,7 @@ class ExtractionTest : public QObject {
     QFile::remove(chosen + ".txt");
     ModalScript next;
     QString offered;
-    next.then([&](QWidget* w) {
-      auto* dialog = qobject_cast<QFileDialog*>(w);
-      QVERIFY(dialog != nullptr);
-      offered = dialog->selectedFiles().value(0);
-      dialog->reject();
-    });
+    next.then(readOfferedAndCancel(&offered));
     doubleClickAt(rowCentre(0));
     QVERIFY(next.done());
     QCOMPARE(offered, chosen + ".txt");
@@ -348,15 +364,8 @@ class ExtractionTest : public QObject {
 
   void exportThatCannotWriteSaysSo() {
     extract(course());
-    // No file can be made in /proc, even by root (and /proc/sys holds only
-    // folders, so the dialog reads no file there).
-    ModalScript script;
-    QString message;
-    script.then(saveAs("/proc/sys/courselinks-export"));
-    script.then(readMessage(&message));
-    doubleClickAt(rowCentre(0));
-    QVERIFY(script.done());
-    QCOMPARE(message, fromUtf8("导出失败！"));
+    // No file can be made in /proc, even by root.
+    QCOMPARE(exportTo("/proc/sys/courselinks-export"), fromUtf8("导出失败！"));
   }
 
   void exportOntoAnImmutableFileKeepsItsContent() {
@@ -403,18 +412,48 @@ class ExtractionTest : public QObject {
     QTemporaryDir here;
     QVERIFY(QDir(here.path()).mkpath("a.txt.d"));
     QVERIFY(QDir(here.path()).mkpath(fromUtf8("目录")));
-    ModalScript script;
-    QString message;
-    script.then(saveAs(here.filePath(chosen)));
-    script.then(readMessage(&message));
-    doubleClickAt(rowCentre(0));
-    QVERIFY(script.done());
-    QCOMPARE(message, fromUtf8("导出完毕！"));
+    QCOMPARE(exportTo(here.filePath(chosen)), fromUtf8("导出完毕！"));
     QByteArray expected;
     for (const QString& address : expectedAddresses(1, 2))
       expected += address.toUtf8() + "\r\n";
     QCOMPARE(readFile(here.filePath(written)), expected);
     if (written != chosen) QVERIFY(!QFile::exists(here.filePath(chosen)));
+  }
+
+  // "?" stands for what the code page lacks; a name holding such a character
+  // must not fall onto the file of that other name.
+  void exportNameOutsideTheCodePageTouchesNoFile_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("offeredNext");
+    QTest::newRow("emoji, with .txt")
+        << fromUtf8("a\U0001F600b.txt") << fromUtf8("a\U0001F600b.txt");
+    QTest::newRow("Hangul, .txt appended")
+        << fromUtf8("a\uAC00b") << fromUtf8("a\uAC00b.txt");
+  }
+  void exportNameOutsideTheCodePageTouchesNoFile() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, offeredNext);
+    site_.setLessons(2);
+    extract(course());
+    QTemporaryDir here;
+    const QString lookalike = here.filePath("a?b.txt");
+    {
+      QFile file(lookalike);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("old content\r\n");
+    }
+    QCOMPARE(exportTo(here.filePath(chosen)), fromUtf8("导出失败！"));
+    QCOMPARE(readFile(lookalike), QByteArray("old content\r\n"));
+    QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+             QStringList{"a?b.txt"});
+
+    // The next dialog offers the name as the user chose it.
+    ModalScript next;
+    QString offered;
+    next.then(readOfferedAndCancel(&offered));
+    doubleClickAt(rowCentre(0));
+    QVERIFY(next.done());
+    QCOMPARE(offered, here.filePath(offeredNext));
   }
 
   void withoutASelectedRowNeitherActionDoesAnything() {

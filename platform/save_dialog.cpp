@@ -36,6 +36,7 @@ QStringList filterList(const QString& filter) {
 
 SaveDialog::SaveDialog(const QString& filter, const QString& fileName) {
   setOption(QFileDialog::DontUseNativeDialog, true);
+  setIconProvider(&typeIcons);
   setAcceptMode(QFileDialog::AcceptSave);  // asks before replacing a file
   setFileMode(QFileDialog::AnyFile);       // a new name is always allowed
   const QStringList filters = filterList(filter);

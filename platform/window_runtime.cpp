@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringView>
 #include <map>
 #include <string>
 #include <string_view>
@@ -43,10 +44,34 @@ QString fromGbk(const Text& text) {
   return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
 
-Text toGbk(const QString& string) {
-  return utf16ToGbk(
-      std::u16string_view(reinterpret_cast<const char16_t*>(string.utf16()),
-                          static_cast<size_t>(string.size())));
+std::u16string_view unitsOf(QStringView string) {
+  return std::u16string_view(reinterpret_cast<const char16_t*>(string.utf16()),
+                             static_cast<size_t>(string.size()));
+}
+
+Text toGbk(const QString& string) { return utf16ToGbk(unitsOf(string)); }
+
+// A chosen path as a file name in code page 936. A character that the code
+// page lacks becomes a zero byte, not "?": no file name can hold one, so the
+// file service refuses the name instead of writing (and replacing) "a?b.txt".
+// Example: u"/tmp/a\U0001F600b" gives "/tmp/a\0b".
+Text toGbkFileName(const QString& path) {
+  bool exact = false;
+  Text gbk = utf16ToGbk(unitsOf(path), &exact);
+  if (exact) return gbk;
+  gbk.clear();
+  for (qsizetype i = 0; i < path.size();) {
+    const qsizetype units = path[i].isHighSurrogate() && i + 1 < path.size() &&
+                                    path[i + 1].isLowSurrogate()
+                                ? 2
+                                : 1;
+    bool converts = false;
+    const Text bytes =
+        utf16ToGbk(unitsOf(QStringView(path).sliced(i, units)), &converts);
+    gbk += converts ? bytes : Text(1, '\0');
+    i += units;
+  }
+  return gbk;
 }
 
 // "信息：", the caption of a message box that is given none.
@@ -152,11 +177,30 @@ bool ensureRuntime() {
 // ---- Components ----
 
 // The invisible save-dialog component: it only holds settings and the name.
+// A chosen path that code page 936 cannot spell is also kept as chosen, so
+// that the next dialog offers what the user picked rather than zero bytes.
 class FileDialogComponent : public QObject {
  public:
   using QObject::QObject;
   Text fileName;
   Text filter;
+  QString inexactPath;  // empty when the chosen path converted exactly
+  Text inexactGbk;      // what it gave in fileName
+
+  // The name the next dialog offers: the held name, or the inexact chosen
+  // path where the held name still starts with its conversion (the handler
+  // may have appended ".txt").
+  QString offeredName() const {
+    if (!inexactPath.isEmpty() && fileName.starts_with(inexactGbk))
+      return inexactPath + fromGbk(fileName.substr(inexactGbk.size()));
+    return fromGbk(fileName);
+  }
+  void setChosen(const QString& path) {
+    fileName = toGbkFileName(path);
+    const bool exact = fileName.find('\0') == Text::npos;
+    inexactPath = exact ? QString() : path;
+    inexactGbk = exact ? Text() : fileName;
+  }
 };
 
 class RuntimeButton : public QPushButton {
@@ -483,14 +527,14 @@ bool showFileDialog(FileDialog handle) {
   auto* component = lookup<FileDialogComponent>(handle.id, Kind::kFileDialog);
   if (!component) return false;
   const int id = handle.id;
-  SaveDialog dialog(fromGbk(component->filter), fromGbk(component->fileName));
+  SaveDialog dialog(fromGbk(component->filter), component->offeredName());
   const bool confirmed =
       dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   if (!confirmed) return false;
   // The window may have gone meanwhile; then nothing holds the name.
   component = lookup<FileDialogComponent>(id, Kind::kFileDialog);
   if (!component) return false;
-  component->fileName = toGbk(dialog.selectedFiles().first());
+  component->setChosen(dialog.selectedFiles().first());
   return true;
 }
 

@@ -175,7 +175,11 @@ Text getListItemText(ListView, int row, int column);
 int listItemCount(ListView);
 
 // The file name the dialog holds: empty at start, the chosen full path after
-// a confirmed dialog. Writing it sets the name the next dialog offers.
+// a confirmed dialog. Writing it sets the name the next dialog offers. In a
+// chosen path, each character that code page 936 lacks is a zero byte, so
+// that the name reaches no file (the file service refuses it) where "?" would
+// name another one; the next dialog still offers the path as chosen, with
+// what was appended to the name since.
 Text dialogFileName(FileDialog);
 void setDialogFileName(FileDialog, const Text& name);
 // Shows the modal save-file dialog with the component's filter, the held name
