@@ -381,6 +381,9 @@ class HttpRequestTest : public ::testing::Test {
     static const bool trusted = platform::trustAdditionalCertificates(
         loopback::testCertificates().caFile);
     ASSERT_TRUE(trusted);
+    // Built now rather than inside the server's handler, where building it
+    // could outlast the client's 1 s idle time-out on a busy machine.
+    bigBody();
   }
 };
 
