@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/http_client.h"
+#include "platform/http_client_testing.h"
 #include "platform/testing/loopback_server.h"
 
 namespace {
