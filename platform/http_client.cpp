@@ -1,5 +1,7 @@
 #include "platform/http_client.h"
 
+#include "platform/http_client_testing.h"
+
 namespace platform {
 namespace {
 

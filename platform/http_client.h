@@ -12,9 +12,12 @@
 // The real client keeps one cookie store and one pool of live connections for
 // the whole process, in memory; nothing is written to disk and nothing is
 // cached. TLS peers are always verified against the system's trust store.
+// Connecting may take 60 s; a transfer that then receives and sends nothing
+// for 30 s ends as a failed read.
+//
+// Used from the user-interface thread only; nothing here takes a lock.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,7 +52,7 @@ inline constexpr std::uint32_t HTTP_QUERY_RAW_HEADERS_CRLF = 22;
 inline constexpr int kMaxRedirects = 20;
 
 // The client interface. The real backend is curlHttpClient(); tests install
-// a recording or failing one with installHttpClient().
+// a recording or failing one through http_client_testing.h.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
@@ -126,34 +129,12 @@ class HttpClient {
   virtual bool InternetCloseHandle(HINTERNET handle) = 0;
 };
 
-// The client the program uses: the installed one, else curlHttpClient().
+// The client the program uses: the one a test installed, else
+// curlHttpClient().
 HttpClient& httpClient();
-
-// Installs `client` as what httpClient() returns (not owned); null restores
-// the real one. For tests.
-void installHttpClient(HttpClient* client);
 
 // The real client over libcurl; one instance per process.
 HttpClient& curlHttpClient();
-
-// Time-outs of the real client: connecting (TCP and TLS handshake) may take
-// `connect`; a transfer that then receives and sends nothing for `idle` ends
-// as a failed read. The idle check runs about once a second, so an idle
-// time-out is met within a second of its value.
-struct HttpTimeouts {
-  std::chrono::milliseconds connect{60000};
-  std::chrono::milliseconds idle{30000};
-};
-
-// Sets the time-outs of requests sent from now on. For tests.
-void setHttpTimeouts(const HttpTimeouts& timeouts);
-HttpTimeouts httpTimeouts();
-
-// Trusts the certificates of the PEM file at `pemPath` in addition to the
-// system's trust store, for TLS exchanges started from now on. Verification
-// itself can never be switched off. False when the file holds no certificate.
-// For tests, which bring their own certificate authority.
-bool trustAdditionalCertificates(const std::string& pemPath);
 
 // `bytes` with every byte below 0x21 (controls and the space), 0x7F and every
 // byte of 0x80 or more written as "%XX" (upper-case hex); other bytes,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/http_client_testing.h"
 #include "platform/testing/loopback_server.h"
 
 namespace platform {

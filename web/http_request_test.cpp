@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/http_client.h"
+#include "platform/http_client_testing.h"
 #include "platform/testing/loopback_server.h"
 
 namespace {
@@ -381,6 +382,9 @@ class HttpRequestTest : public ::testing::Test {
     static const bool trusted = platform::trustAdditionalCertificates(
         loopback::testCertificates().caFile);
     ASSERT_TRUE(trusted);
+    // Built now rather than inside the server's handler, where building it
+    // could outlast the client's 1 s idle time-out on a busy machine.
+    bigBody();
   }
 };
 

@@ -1,0 +1,43 @@
+// Wire-format helpers of the HTTP client: reading a status line, checking a
+// method name, turning a host into its address form and a caller's header
+// block into the lines handed to libcurl. Pure functions over bytes.
+//
+// Used from the user-interface thread only; nothing here takes a lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The three-digit status code after the first space of a status line, or 0
+// when no space is followed by three digits. Bytes after the code are not
+// looked at. statusCode("HTTP/1.1 404 Not Found") == 404;
+// statusCode("HTTP/1.1 20") == 0.
+int statusCode(std::string_view statusLine);
+
+// True when `verb` is a non-empty HTTP token: bytes 0x21..0x7E other than
+// the separators ()<>@,;:\"/[]?={}. isToken("PROPFIND") is true,
+// isToken("GE T") false.
+bool isToken(std::string_view verb);
+
+// The host as it goes into an address: a DNS name or IPv4 address of ASCII
+// letters, digits, "-", "." and "_" unchanged, an IPv6 literal of hex digits,
+// ":" and "." bracketed (brackets given or not). Empty for anything else, so
+// that no other byte reaches an address. addressHost("::1") == "[::1]";
+// addressHost("a/b") == "".
+std::string addressHost(std::string_view host);
+
+// The `n` bytes at `headers` (null: none) as libcurl custom header lines, in
+// their order: the block is split at CR, LF or CR LF, each line cut at its
+// first zero byte; empty lines and lines without ":" are dropped. A line
+// whose value is blank goes out as "Name;" (libcurl's spelling of an empty
+// value). Then "Accept:", "Content-Type:", "Expect:" and "Proxy-Connection:"
+// are added for each name the block lacks, which keeps libcurl from sending
+// a line of its own. The block "X: 1\r\nAccept: a" gives {"X: 1",
+// "Accept: a", "Content-Type:", "Expect:", "Proxy-Connection:"}.
+std::vector<std::string> headerLines(const char* headers, std::uint32_t n);
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include "platform/http_wire.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(StatusCode, ReadsThreeDigitsAfterTheFirstSpace) {
+  const struct {
+    std::string_view line;
+    int code;
+  } cases[] = {
+      {"HTTP/1.1 200 OK", 200},
+      {"HTTP/1.1 404", 404},
+      {"HTTP/1.0 100 Continue\r\n", 100},
+      {"HTTP/1.1 2000 Long", 200},  // only three digits are read
+      {"HTTP/1.1 20", 0},
+      {"HTTP/1.1 2x0 Bad", 0},
+      {"HTTP/1.1  200 two spaces", 0},
+      {"HTTP/1.1", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(statusCode(c.line), c.code);
+  }
+}
+
+TEST(IsToken, RejectsSeparatorsControlsAndHighBytes) {
+  const struct {
+    std::string_view verb;
+    bool token;
+  } cases[] = {
+      {"GET", true},
+      {"M-SEARCH", true},
+      {"X!#$%&'*+.^_`|~", true},
+      {"", false},
+      {"GE T", false},
+      {"GET\r\n", false},
+      {std::string_view("G\0T", 3), false},
+      {"GET/", false},
+      {"A:B", false},
+      {"\x7F", false},
+      {"\xC4\xE3", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verb);
+    EXPECT_EQ(isToken(c.verb), c.token);
+  }
+}
+
+TEST(AddressHost, KeepsNamesBracketsIpv6AndRejectsTheRest) {
+  const struct {
+    std::string_view host;
+    std::string address;
+  } cases[] = {
+      {"example.com", "example.com"},
+      {"my_host-1.example", "my_host-1.example"},
+      {"127.0.0.1", "127.0.0.1"},
+      {"::1", "[::1]"},
+      {"[::1]", "[::1]"},
+      {"[fe80::1]", "[fe80::1]"},
+      {"", ""},
+      {"[]", ""},
+      {"[::1", ""},
+      {"[a_b]", ""},
+      {"a:b_c", ""},
+      {"127.0.0.1/evil", ""},
+      {"a b", ""},
+      {"host\r\nX: 1", ""},
+      {"user@host", ""},
+      {"\xC4\xE3.example", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(addressHost(c.host), c.address);
+  }
+}
+
+TEST(HeaderLines, SplitsTheBlockAndSuppressesLibcurlsOwnLines) {
+  const std::vector<std::string> suppressors = {
+      "Accept:", "Content-Type:", "Expect:", "Proxy-Connection:"};
+  auto with = [&](std::vector<std::string> lines, std::size_t skip = 0) {
+    lines.insert(lines.end(), suppressors.begin() + skip, suppressors.end());
+    return lines;
+  };
+  const struct {
+    std::string block;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", with({})},
+      {"X-A: 1\r\nX-B: 2", with({"X-A: 1", "X-B: 2"})},
+      {"X-A: 1\nX-B: 2\rX-C: 3", with({"X-A: 1", "X-B: 2", "X-C: 3"})},
+      {"\r\n\r\nX-A: 1\r\n\r\n", with({"X-A: 1"})},
+      {"no colon\r\nX-A: 1", with({"X-A: 1"})},
+      {"X-Blank:  \t", with({"X-Blank;"})},
+      {std::string("X-A: 1\0X-B: 2", 13), with({"X-A: 1"})},
+      {"accept: a/b\r\ncontent-type: c/d",
+       {"accept: a/b", "content-type: c/d", "Expect:", "Proxy-Connection:"}},
+      {"Accept: */*\r\nContent-Type: x\r\nExpect: y\r\nProxy-Connection: z",
+       {"Accept: */*", "Content-Type: x", "Expect: y", "Proxy-Connection: z"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    EXPECT_EQ(
+        headerLines(c.block.data(), static_cast<std::uint32_t>(c.block.size())),
+        c.lines);
+  }
+  EXPECT_EQ(headerLines(nullptr, 5), suppressors);
+}
+
+}  // namespace
+}  // namespace platform
