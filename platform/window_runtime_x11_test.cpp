@@ -5,7 +5,10 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 #include <cstdio>
@@ -37,7 +40,8 @@ xcb_atom_t atom(const char* name) {
 }
 
 // The bytes of a window property; nothing when the window has none.
-std::optional<QByteArray> property(xcb_window_t window, const char* name) {
+std::optional<QByteArray> windowProperty(xcb_window_t window,
+                                         const char* name) {
   const xcb_get_property_cookie_t cookie =
       xcb_get_property(connection(), 0, window, atom(name),
                        XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16);
@@ -56,7 +60,7 @@ std::optional<QByteArray> property(xcb_window_t window, const char* name) {
 // A text property as a reader of C strings sees it: up to the first zero
 // byte; "<none>" for a missing property.
 QByteArray text(xcb_window_t window, const char* name) {
-  const std::optional<QByteArray> bytes = property(window, name);
+  const std::optional<QByteArray> bytes = windowProperty(window, name);
   if (!bytes) return "<none>";
   return QByteArray(
       bytes->constData(),
@@ -77,7 +81,7 @@ QByteArray names(xcb_window_t window) {
 }
 
 bool windowManagerRuns() {
-  return property(rootWindow(), "_NET_SUPPORTING_WM_CHECK").has_value();
+  return windowProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK").has_value();
 }
 
 xcb_window_t idOf(QWidget* window) {
@@ -129,6 +133,43 @@ class WindowRuntimeX11Test : public QObject {
     // The toolkit names the window again whenever its title is set.
     w->setWindowTitle(QString());
     QCOMPARE(names(id), empty);
+  }
+
+  // The box's frame as the window manager is asked for it: a caption and a
+  // close button, neither minimise nor maximise (Motif hints); its name is
+  // the caption, shown whole; its OK button has no picture, whatever the
+  // platform's theme gives standard buttons.
+  void messageBoxFrame() {
+    QByteArray name, visibleName;
+    std::optional<QByteArray> motif;
+    bool plainButton = false;
+    QTimer::singleShot(0, qApp, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      QVERIFY(QTest::qWaitForWindowExposed(box));
+      const xcb_window_t id = idOf(box);
+      name = text(id, "_NET_WM_NAME");
+      motif = windowProperty(id, "_MOTIF_WM_HINTS");
+      plainButton = box->button(QMessageBox::Ok)->icon().isNull();
+      if (windowManagerRuns())
+        QTRY_VERIFY(windowProperty(id, "_NET_WM_VISIBLE_NAME").has_value());
+      visibleName = text(id, "_NET_WM_VISIBLE_NAME");
+      box->button(QMessageBox::Ok)->click();
+    });
+    messageBox("x");
+    QCOMPARE(QString::fromUtf8(name), QString::fromUtf8("信息："));
+    if (windowManagerRuns()) QCOMPARE(visibleName, name);
+    QVERIFY(plainButton);
+    QVERIFY(motif && motif->size() >= 3 * 4);
+    quint32 hints[3];
+    std::memcpy(hints, motif->constData(), sizeof hints);
+    const quint32 kFunctions = 1, kDecorations = 2;              // flags
+    const quint32 kMinimise = 1 << 3, kMaximise = 1 << 4;        // functions
+    const quint32 kMinimiseBox = 1 << 5, kMaximiseBox = 1 << 6;  // decorations
+    QVERIFY(hints[0] & kFunctions);
+    QVERIFY(hints[0] & kDecorations);
+    QCOMPARE(hints[1] & (kMinimise | kMaximise), 0u);
+    QCOMPARE(hints[2] & (kMinimiseBox | kMaximiseBox), 0u);
   }
 
  private:
