@@ -1,6 +1,8 @@
 // The UTF-8 and code page 936 conversions against the reference copy of
 // them: every count, every byte written and every used-default report must
-// be the same on random texts, for each capacity a caller may pass.
+// be the same on random texts, for each capacity a caller may pass; and
+// nothing may be written past the count returned, however much room the
+// caller gives.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,6 +16,9 @@ namespace {
 
 using platform::kCodePageGbk;
 using platform::kCodePageUtf8;
+
+// A unit that no conversion writes: a lone low surrogate.
+constexpr char16_t kUntouched = 0xDFFF;
 
 // Capacities around the exact one: 0 (sizing), one short, exact, and spare.
 int capacityFor(int needed, int variant) {
@@ -38,7 +43,7 @@ void expectSameWide(const std::string& in) {
     const int capacity = capacityFor(needed, variant);
     if (capacity < 0) continue;
     std::u16string expected(static_cast<std::size_t>(capacity), u'\0');
-    std::u16string actual = expected;
+    std::u16string actual(static_cast<std::size_t>(capacity), kUntouched);
     const int e = reference::MultiByteToWideChar(
         kCodePageUtf8, 0, in.data(), n, capacity ? expected.data() : nullptr,
         capacity);
@@ -47,6 +52,9 @@ void expectSameWide(const std::string& in) {
         capacity);
     ASSERT_EQ(a, e);
     ASSERT_TRUE(actual.substr(0, a) == expected.substr(0, e));
+    if (a > 0) {  // nothing written past the count, spare room or not
+      ASSERT_EQ(actual.find_first_not_of(kUntouched, a), std::u16string::npos);
+    }
   }
 }
 
@@ -59,7 +67,7 @@ void expectSameGbk(const std::u16string& in, const char* defaultChar) {
     const int capacity = capacityFor(needed, variant);
     if (capacity < 0) continue;
     std::string expected(static_cast<std::size_t>(capacity), '\0');
-    std::string actual = expected;
+    std::string actual(static_cast<std::size_t>(capacity), '\xFF');
     bool expectedUsed = false;
     bool actualUsed = true;
     const int e = reference::WideCharToMultiByte(
@@ -71,6 +79,9 @@ void expectSameGbk(const std::u16string& in, const char* defaultChar) {
     ASSERT_EQ(a, e);
     ASSERT_EQ(actualUsed, expectedUsed);
     ASSERT_TRUE(actual.substr(0, a) == expected.substr(0, e));
+    if (a > 0) {  // nothing written past the count, spare room or not
+      ASSERT_EQ(actual.find_first_not_of('\xFF', a), std::string::npos);
+    }
   }
 }
 
