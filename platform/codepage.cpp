@@ -294,15 +294,22 @@ int toGbk(const char16_t* source, int units, char* output, int capacity,
   return static_cast<int>(pos);
 }
 
+// ICU ends its output with a zero when there is room for one. The caller's
+// room past the count stays untouched: each ICU conversion is sized first and
+// then given exactly the room it needs.
 int toUtf8(const char16_t* source, int units, char* output, int capacity) {
+  const auto* units16 = reinterpret_cast<const UChar*>(source);
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
-  u_strToUTF8WithSub(capacity > 0 ? output : nullptr, capacity, &length,
-                     reinterpret_cast<const UChar*>(source), units, 0xFFFD,
-                     nullptr, &status);
-  if (capacity == 0 && status == U_BUFFER_OVERFLOW_ERROR) return length;
-  if (U_FAILURE(status)) return 0;
-  return length;
+  u_strToUTF8WithSub(nullptr, 0, &length, units16, units, 0xFFFD, nullptr,
+                     &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return 0;
+  if (capacity == 0) return length;
+  if (length > capacity) return 0;
+  status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(output, length, &length, units16, units, 0xFFFD, nullptr,
+                     &status);
+  return U_FAILURE(status) ? 0 : length;
 }
 
 inline bool isTrail(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -602,13 +609,17 @@ int fromGbk(const char* source, int bytes, char16_t* output, int capacity) {
   const UChar replacement = 0xFFFD;
   ucnv_setSubstString(converter.get(), &replacement, 1, &status);
   status = U_ZERO_ERROR;
-  const int32_t length =
-      ucnv_toUChars(converter.get(),
-                    capacity > 0 ? reinterpret_cast<UChar*>(output) : nullptr,
-                    capacity, source, bytes, &status);
-  if (capacity == 0 && status == U_BUFFER_OVERFLOW_ERROR) return length;
-  if (U_FAILURE(status)) return 0;
-  return length;
+  // Sized first, then given exactly its room, as toUtf8 is.
+  int32_t length =
+      ucnv_toUChars(converter.get(), nullptr, 0, source, bytes, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return 0;
+  if (capacity == 0) return length;
+  if (length > capacity) return 0;
+  ucnv_resetToUnicode(converter.get());
+  status = U_ZERO_ERROR;
+  length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(output),
+                         length, source, bytes, &status);
+  return U_FAILURE(status) ? 0 : length;
 }
 
 }  // namespace
