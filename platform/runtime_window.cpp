@@ -111,6 +111,7 @@ void RuntimeWindow::moveFocus(bool forward) {
       i = ((current + (forward ? step : -step)) % n + n) % n;
     QWidget* w = navigation_[i].first;
     if (w && navigation_[i].second && w->isVisible() && w->isEnabled()) {
+      setAttribute(Qt::WA_KeyboardFocusChange);  // as the toolkit's own Tab
       w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       return;
     }
