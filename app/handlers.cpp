@@ -1,3 +1,4 @@
+// The three handlers: the extraction behind 解析 and the two list actions.
 #include "app/handlers.h"
 
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// The out-of-memory handler: a reserve, one line, a message box, exit.
 #include "app/out_of_memory.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Tests of the out-of-memory handler, in child processes.
 #include "app/out_of_memory.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The two base addresses, from the generated header, with a test override.
 #include "app/settings.h"
 
 #include "app/settings_testing.h"

@@ -1,3 +1,4 @@
+// The window description of the start window and its event binding.
 #include "app/start_window.h"
 
 #include "app/default_icon.h"

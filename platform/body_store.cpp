@@ -1,3 +1,4 @@
+// The body store: blocks mapped from the system, given back once read.
 #include "platform/body_store.h"
 
 #include <sys/mman.h>

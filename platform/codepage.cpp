@@ -1,3 +1,4 @@
+// Code-page conversion: our own UTF-8 side, code page 936 from ICU's table.
 #include "platform/codepage.h"
 
 #include <unicode/ucnv.h>

@@ -1,3 +1,4 @@
+// Tests of the code-page conversions, checked against ICU.
 #include "platform/codepage.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The file service over POSIX files, with flock for the share modes.
 #include "platform/files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests of the file service on a real file system.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>

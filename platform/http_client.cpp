@@ -1,3 +1,4 @@
+// Which HTTP client the program uses: the installed one or the real one.
 #include "platform/http_client.h"
 
 #include "platform/http_client_testing.h"

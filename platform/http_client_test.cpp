@@ -1,3 +1,4 @@
+// Tests of the curl client against loopback servers.
 #include "platform/http_client.h"
 
 #include <gtest/gtest.h>

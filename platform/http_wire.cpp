@@ -1,3 +1,5 @@
+// Wire-format helpers of the HTTP client: status line, token, host, header
+// lines.
 #include "platform/http_wire.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the wire-format helpers, no socket needed.
 #include "platform/http_wire.h"
 
 #include <gtest/gtest.h>

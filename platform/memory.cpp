@@ -1,3 +1,4 @@
+// Memory hints over madvise.
 #include "platform/memory.h"
 
 #include <sys/mman.h>

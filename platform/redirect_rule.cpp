@@ -1,3 +1,4 @@
+// The redirect rule of the HTTP client, as a pure function.
 #include "platform/redirect_rule.h"
 
 #include "base/ascii.h"

@@ -1,3 +1,4 @@
+// Tests of the redirect rule, no socket needed.
 #include "platform/redirect_rule.h"
 
 #include <gtest/gtest.h>

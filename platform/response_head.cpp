@@ -1,3 +1,4 @@
+// The response-head parser: status lines, header blocks, trailers, bounded.
 #include "platform/response_head.h"
 
 #include "platform/http_wire.h"

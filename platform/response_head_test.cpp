@@ -1,3 +1,4 @@
+// Tests of the response-head parser, fed in pieces.
 #include "platform/response_head.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The time rules of one HTTP exchange: connect, idle and low speed.
 #include "platform/transfer_watch.h"
 
 namespace platform {

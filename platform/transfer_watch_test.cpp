@@ -1,3 +1,4 @@
+// Tests of the transfer time rules, with time passed in.
 #include "platform/transfer_watch.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Marker cuts: textBetween and collectBetween.
 #include "text/marker_cuts.h"
 
 #include <utility>

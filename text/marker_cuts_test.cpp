@@ -1,3 +1,4 @@
+// Tests of textBetween and collectBetween.
 #include "text/marker_cuts.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The shared text helpers over code page 936 byte strings.
 #include "text/text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the shared text helpers.
 #include "text/text.h"
 
 #include <gtest/gtest.h>

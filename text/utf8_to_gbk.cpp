@@ -1,3 +1,5 @@
+// UTF-8 to code page 936 through the two code-page calls, straight into the
+// result.
 #include "text/utf8_to_gbk.h"
 
 #include <algorithm>

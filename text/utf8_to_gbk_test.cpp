@@ -1,3 +1,4 @@
+// Tests of utf8ToGbk, also against the earlier conversions.
 #include "text/utf8_to_gbk.h"
 
 #include <gtest/gtest.h>

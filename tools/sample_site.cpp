@@ -1,3 +1,4 @@
+// The sample course site over cpp-httplib.
 #include "tools/sample_site.h"
 
 #include <httplib.h>

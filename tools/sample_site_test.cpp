@@ -1,3 +1,4 @@
+// Tests of the sample course site as a client sees it.
 #include "tools/sample_site.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Cookie strings: merging a jar with fresh cookies.
 #include "web/cookie_strings.h"
 
 #include "text/text.h"

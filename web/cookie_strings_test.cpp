@@ -1,3 +1,4 @@
+// Tests of the cookie-string routines.
 #include "web/cookie_strings.h"
 
 #include <gtest/gtest.h>

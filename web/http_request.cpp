@@ -1,3 +1,4 @@
+// httpRequest: one request through the HTTP client, by its steps.
 #include "web/http_request.h"
 
 #include <algorithm>

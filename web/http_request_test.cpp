@@ -1,3 +1,4 @@
+// Tests of httpRequest against loopback servers.
 #include "web/http_request.h"
 
 #include <gtest/gtest.h>

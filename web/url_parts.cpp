@@ -1,3 +1,4 @@
+// URL parts: host, port and request object of an address.
 #include "web/url_parts.h"
 
 #include "text/marker_cuts.h"

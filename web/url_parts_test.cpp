@@ -1,3 +1,4 @@
+// Tests of the URL-part routines.
 #include "web/url_parts.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Start-up and stop of the project's httplib servers on loopback.
 #include "platform/testing/httplib_listen.h"
 
 #include <netinet/in.h>

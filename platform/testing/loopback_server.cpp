@@ -1,3 +1,4 @@
+// The loopback test servers: httplib, raw sockets, test certificates.
 #include "platform/testing/loopback_server.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// Random texts for the code-page differential tests.
 #include "platform/testing/random_text.h"
 
 #include <vector>

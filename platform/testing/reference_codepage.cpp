@@ -1,3 +1,4 @@
+// The earlier code-page conversions, kept as a reference for tests.
 #include "platform/testing/reference_codepage.h"
 
 #include <unicode/ucnv.h>
