@@ -13,7 +13,10 @@
 // the whole process, in memory; nothing is written to disk and nothing is
 // cached. TLS peers are always verified against the system's trust store.
 // Connecting may take 60 s; a transfer that then receives and sends nothing
-// for 30 s ends as a failed read.
+// for 30 s ends as a failed read. While a transfer runs, the real client
+// calls pumpDuringTransfer() (process_events.h) at least about once a second;
+// when that gives false (no window is left) the transfer ends at once, also
+// as a failed read.
 //
 // Used from the user-interface thread only; nothing here takes a lock.
 #pragma once
@@ -110,7 +113,8 @@ class HttpClient {
   // follow those already read into `buffer` and sets *read to their number.
   // True with *read 0 at the end of a complete body; false when the request
   // was never answered or once the bytes that arrived before the transfer
-  // failed (reset, silence past the idle time-out) are all read.
+  // failed (reset, silence past the idle time-out, no window left) are all
+  // read.
   virtual bool InternetReadFile(HINTERNET file, void* buffer,
                                 std::uint32_t toRead, std::uint32_t* read) = 0;
 
