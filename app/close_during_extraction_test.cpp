@@ -66,7 +66,8 @@ class CloseDuringExtractionTest : public QObject {
           c.holdSilent(10min);
           c.close();
         });
-    platform::setHttpTimeouts({60s, 90s});
+    platform::setHttpTimeouts(
+        {.connect = 60s, .idle = 90s, .lowSpeedTime = 90s});
     setSettingsForTesting(silent.url("/"), "http://video.test/vedio/");
     buildStartWindow();
 

@@ -347,6 +347,126 @@ class StartWindowTest : public QObject {
     QCOMPARE(selectedIndex(startWindow().超级列表框1), 1);  // hidden, not lost
   }
 
+  void keysMoveTheSelectedRow_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    QTest::newRow("Down") << int(Qt::Key_Down) << none << 3 << 4;
+    QTest::newRow("Up") << int(Qt::Key_Up) << none << 3 << 2;
+    QTest::newRow("Up at the top") << int(Qt::Key_Up) << none << 0 << 0;
+    QTest::newRow("Home") << int(Qt::Key_Home) << none << 5 << 0;
+    QTest::newRow("End") << int(Qt::Key_End) << none << 2 << 39;
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << ctrl << 5 << 0;
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << ctrl << 2 << 39;
+    QTest::newRow("Left") << int(Qt::Key_Left) << none << 3 << 3;
+    QTest::newRow("Right") << int(Qt::Key_Right) << none << 3 << 3;
+  }
+
+  // The keys move the selected row, and the current item stays in the
+  // first column, whichever cell was clicked.
+  void keysMoveTheSelectedRow() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    fillRows(40);
+    list()->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                      list()->visualItemRect(list()->item(from, 1)).center());
+    QCOMPARE(selectedIndex(startWindow().超级列表框1), from);
+    QTest::keyClick(list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(selectedIndex(startWindow().超级列表框1), to);
+    QCOMPARE(list()->currentIndex(), list()->model()->index(to, 0));
+    QCOMPARE(rightClicks_ + doubleClicks_, 0);
+  }
+
+  void pageKeysMoveByAPage() {
+    fillRows(40);
+    list()->setFocus(Qt::TabFocusReason);
+    setSelectedIndex(startWindow().超级列表框1, 0);
+    QTest::keyClick(list(), Qt::Key_PageDown);
+    const int page = selectedIndex(startWindow().超级列表框1);
+    QVERIFY2(page > 5, qPrintable(QString::number(page)));  // rows in view
+    QTest::keyClick(list(), Qt::Key_PageUp);
+    QCOMPARE(selectedIndex(startWindow().超级列表框1), 0);
+  }
+
+  // With more rows than fit, the vertical scroll bar leaves the columns a
+  // little too narrow a view: Left and Right scroll it sideways, moving
+  // nothing, and moving the row keeps the sideways position.
+  void leftAndRightScrollSideways() {
+    fillRows(40);
+    QScrollBar* bar = list()->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    list()->setFocus(Qt::TabFocusReason);
+    setSelectedIndex(startWindow().超级列表框1, 3);
+    QTest::keyClick(list(), Qt::Key_Left);  // at the left edge already
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(list(), Qt::Key_Right);
+    const int scrolled = bar->value();
+    QVERIFY(scrolled > 0);
+    QTest::keyClick(list(), Qt::Key_Down);
+    QCOMPARE(bar->value(), scrolled);
+    QCOMPARE(selectedIndex(startWindow().超级列表框1), 4);
+    while (bar->value() < bar->maximum())
+      QTest::keyClick(list(), Qt::Key_Right);
+    QTest::keyClick(list(), Qt::Key_Right);  // nothing left to scroll
+    QCOMPARE(bar->value(), bar->maximum());
+    QTest::keyClick(list(), Qt::Key_Left);
+    QVERIFY(bar->value() < bar->maximum());
+    QCOMPARE(selectedIndex(startWindow().超级列表框1), 4);
+  }
+
+  // Type-ahead matches the first column ("序列"), also after a click in the
+  // second: every address starts with "h", no number does.
+  void typeAheadMatchesTheFirstColumn() {
+    fillRows(12);
+    list()->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                      list()->visualItemRect(list()->item(0, 1)).center());
+    QTest::keyClicks(list(), "5");
+    QCOMPARE(selectedIndex(startWindow().超级列表框1), 4);
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QTest::keyClicks(list(), "h");
+    QCOMPARE(selectedIndex(startWindow().超级列表框1), 4);
+  }
+
+  // The focus rectangle runs around the whole current row: what focus adds
+  // to the picture lies in that row and reaches into both columns.
+  void focusRectangleSurroundsTheRow() {
+    fillRows(3);
+    QWidget* w = widget(startWindow().window);
+    list()->setFocus(Qt::TabFocusReason);
+    w->setAttribute(Qt::WA_KeyboardFocusChange);  // as after keyboard use
+    // Current but not selected, so that focus alone tells the pictures apart.
+    list()->selectionModel()->setCurrentIndex(list()->model()->index(1, 1),
+                                              QItemSelectionModel::NoUpdate);
+    QCOMPARE(selectedIndex(startWindow().超级列表框1), -1);
+    const QImage focused = list()->viewport()->grab().toImage();
+    edit()->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = list()->viewport()->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+
+    const QRect row = list()
+                          ->visualItemRect(list()->item(1, 0))
+                          .united(list()->visualItemRect(list()->item(1, 1)));
+    const int split = list()->columnViewportPosition(1);
+    bool inFirst = false, farInSecond = false;
+    for (int y = 0; y < focused.height(); ++y) {
+      for (int x = 0; x < focused.width(); ++x) {
+        if (focused.pixel(x, y) == unfocused.pixel(x, y)) continue;
+        QVERIFY2(row.adjusted(-1, -1, 1, 1).contains(x, y),
+                 qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        inFirst |= x < split;
+        farInSecond |= x > split + 400;
+      }
+    }
+    QVERIFY(inFirst);
+    QVERIFY(farInSecond);
+  }
+
   // The component that had the focus gets it back after reactivation.
   void focusComesBackAfterReactivation() {
     QWidget* w = widget(startWindow().window);

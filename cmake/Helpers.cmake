@@ -38,3 +38,17 @@ function(add_bench name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark)
 endfunction()
+
+# add_x11_test(NAME SOURCES a.cpp LIBS lib...)
+# A QtTest binary for what only a real X server shows, labelled x11. It exits
+# with 77, which CTest reports as skipped, when there is no display; the
+# test script runs it on a virtual X server with a window manager.
+function(add_x11_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test Qt6::Widgets)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS x11
+    SKIP_RETURN_CODE 77
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
+endfunction()

@@ -23,6 +23,8 @@ inline constexpr unsigned kCodePageGbk = 936;
 // `source`, `sourceBytes` <= 0, a negative `capacity`, or a null `output`
 // with a capacity. An ill-formed sequence becomes U+FFFD, one per maximal
 // ill-formed subpart: "a\xE4\xB8" gives u"a\uFFFD", "\xC0\xAF" two U+FFFD.
+// Nothing is written past the count returned, whatever room `capacity`
+// gives.
 int MultiByteToWideChar(unsigned codePage, unsigned long flags,
                         const char* source, int sourceBytes, char16_t* output,
                         int capacity);
@@ -34,7 +36,8 @@ int MultiByteToWideChar(unsigned codePage, unsigned long flags,
 // the BMP and a lone surrogate included) becomes "?" (0x3F), or the bytes of
 // `defaultChar` (a zero-terminated string of one or two bytes) when given,
 // and `*usedDefault` (when given) reports whether that happened. For 65001 a
-// lone surrogate becomes U+FFFD and `defaultChar` is not used.
+// lone surrogate becomes U+FFFD and `defaultChar` is not used. Nothing is
+// written past the count returned, whatever room `capacity` gives.
 // u"\u4E2D\uAC00" (中, a Hangul syllable) to 936 gives "\xD6\xD0?".
 int WideCharToMultiByte(unsigned codePage, unsigned long flags,
                         const char16_t* source, int sourceUnits, char* output,

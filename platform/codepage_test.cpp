@@ -365,3 +365,33 @@ TEST(CodePageTest, Utf8AgreesWithIcuOnRandomTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every direction leaves the caller's spare room as it was.
+TEST(CodePageTest, NothingWrittenPastTheCount) {
+  const std::string gbk = "a\xD6\xD0z";  // a中z
+  const std::string utf8 =
+      "a\xE4\xB8\xAD"
+      "z";  // a中z
+  const std::u16string wide = u"a\u4E2Dz";
+  for (const unsigned codePage : {kCodePageUtf8, kCodePageGbk}) {
+    SCOPED_TRACE(codePage);
+    const std::string& bytes = codePage == kCodePageGbk ? gbk : utf8;
+    const int n = static_cast<int>(bytes.size());
+
+    std::u16string units(16, u'#');
+    EXPECT_EQ(platform::MultiByteToWideChar(codePage, 0, bytes.data(), n,
+                                            units.data(), 16),
+              3);
+    EXPECT_EQ(units, std::u16string(u"a\u4E2Dz") + std::u16string(13, u'#'));
+
+    std::string out(16, '#');
+    EXPECT_EQ(platform::WideCharToMultiByte(codePage, 0, wide.data(), 3,
+                                            out.data(), 16, nullptr, nullptr),
+              n);
+    EXPECT_EQ(out, bytes + std::string(16 - bytes.size(), '#'));
+  }
+}
+
+}  // namespace

@@ -12,11 +12,8 @@
 // The real client keeps one cookie store and one pool of live connections for
 // the whole process, in memory; nothing is written to disk and nothing is
 // cached. TLS peers are always verified against the system's trust store.
-// Connecting may take 60 s; a transfer that then receives and sends nothing
-// for 30 s ends as a failed read. While a transfer runs, the real client
-// calls pumpDuringTransfer() (process_events.h) at least about once a second;
-// when that gives false (no window is left) the transfer ends at once, also
-// as a failed read.
+// No exchange holds its caller for long without data flowing: see
+// HttpSendRequestA for the bounds.
 //
 // Used from the user-interface thread only; nothing here takes a lock.
 #pragma once
@@ -47,8 +44,11 @@ inline constexpr std::uint32_t INTERNET_FLAG_SECURE = 0x00800000u;
 inline constexpr std::uint32_t INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS =
     0x00004000u;
 
-// HttpQueryInfoA level: the raw response header block with CR LF line ends.
+// HttpQueryInfoA levels: the raw response header block with CR LF line ends;
+// the Content-Length value, as a 32-bit number with HTTP_QUERY_FLAG_NUMBER.
 inline constexpr std::uint32_t HTTP_QUERY_RAW_HEADERS_CRLF = 22;
+inline constexpr std::uint32_t HTTP_QUERY_CONTENT_LENGTH = 5;
+inline constexpr std::uint32_t HTTP_QUERY_FLAG_NUMBER = 0x20000000u;
 
 // The most redirects one request follows before it keeps the redirect
 // response it has as its result.
@@ -98,12 +98,26 @@ class HttpClient {
   // Sends the request and receives the response: the whole exchange,
   // redirects included, runs inside this call. `headers` holds
   // `headersLength` bytes of header lines joined by CR LF; they go out in
-  // their order after the Host line (a lone CR or LF also ends a line, empty
-  // lines and lines without ":" are dropped, a line is cut at a zero byte).
-  // The client adds Host, Content-Length for a body, the User-Agent of the
-  // internet handle and Cookie from its store, nothing else. `optional`
-  // (`optionalLength` bytes, may be null) is the request body. True when a
-  // response arrived, even if its body then broke off.
+  // their order after the Host line. Lines are split at CR LF only; a line
+  // is cut at its first lone CR, lone LF or zero byte (the rest of the line
+  // is dropped), and empty lines and lines without ":" are dropped, so no
+  // byte of the block can start a line of its own. Cookie lines of the block
+  // go only to the host of the request's own address, not to a redirect's
+  // other host. The client adds Host, Content-Length for a body, the
+  // User-Agent of the internet handle and Cookie from its store, nothing
+  // else. `optional` (`optionalLength` bytes, may be null) is the request
+  // body. True when a response arrived, even if its body then broke off.
+  //
+  // Every exchange ends: connecting may take 60 s; after that a hop ends
+  // when nothing arrives for 30 s (header lines up to the body and body
+  // bytes count, trailers after the body do not), the exchange ends when
+  // fewer than 1,024 body bytes flow in one of the back-to-back 60 s windows
+  // that run from its first request on, and a hop ends when its
+  // header lines, interim answers and trailers pass 1 MiB. An exchange that
+  // ends so keeps the header block and the body bytes that arrived. While a
+  // transfer runs, the client also calls pumpDuringTransfer()
+  // (process_events.h) at least about once a second; once that gives false
+  // (no window is left) the exchange ends at once in the same way.
   virtual bool HttpSendRequestA(HINTERNET request, const char* headers,
                                 std::uint32_t headersLength,
                                 const void* optional,
@@ -118,13 +132,16 @@ class HttpClient {
   virtual bool InternetReadFile(HINTERNET file, void* buffer,
                                 std::uint32_t toRead, std::uint32_t* read) = 0;
 
-  // With HTTP_QUERY_RAW_HEADERS_CRLF (the only level supported): writes the
-  // last response's status line and header lines, each ended by CR LF,
-  // followed by a zero byte into `buffer`, and sets *bufferLength to the
-  // block's length without the zero byte. When the block and its zero byte do
-  // not fit into *bufferLength bytes the buffer is left untouched,
-  // *bufferLength is set to the size needed and the result is false; false
-  // also without a response. `index` is ignored.
+  // With HTTP_QUERY_RAW_HEADERS_CRLF: writes the last response's status line
+  // and header lines, each ended by CR LF, followed by a zero byte into
+  // `buffer`, and sets *bufferLength to the block's length without the zero
+  // byte. With HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER: writes the
+  // value of its first Content-Length line as a 32-bit number and sets
+  // *bufferLength to 4; false when it has none or none that is digits only
+  // below 2^32. When the result does not fit into *bufferLength bytes the
+  // buffer is left untouched, *bufferLength is set to the size needed and
+  // the result is false; false also without a response and for other levels.
+  // `index` is ignored.
   virtual bool HttpQueryInfoA(HINTERNET request, std::uint32_t infoLevel,
                               void* buffer, std::uint32_t* bufferLength,
                               std::uint32_t* index) = 0;

@@ -30,6 +30,8 @@
 #include "platform/http_wire.h"
 #include "platform/process_events.h"
 #include "platform/redirect_rule.h"
+#include "platform/response_head.h"
+#include "platform/transfer_watch.h"
 
 namespace platform {
 namespace {
@@ -67,22 +69,19 @@ struct Request : Handle {
   long httpVersion = CURL_HTTP_VERSION_1_1;
 
   // The exchange.
-  bool sent = false;         // HttpSendRequestA ran
-  bool answered = false;     // a final response's header block arrived
-  bool failed = false;       // the transfer ended in an error
-  bool headersDone = false;  // the current header block is complete
-  std::string rawHeaders;    // status line and header lines, CR LF each
+  bool sent = false;        // HttpSendRequestA ran
+  bool answered = false;    // a final response's header block arrived
+  bool failed = false;      // the transfer ended in an error
+  ResponseHeadParser head;  // of the running hop
   BodyStore body;
   bool storeFailed = false;
   bool stopAfterHeaders = false;  // HEAD sent with a body: none comes back
 
-  // The idle watch of the running hop.
-  CURL* easy = nullptr;
-  Clock::time_point hopStart;
-  Clock::time_point lastActivity;
-  bool watching = false;
-  curl_off_t lastUp = 0;
+  // The time rules of the exchange.
+  CURL* easy = nullptr;   // of the running hop
+  curl_off_t lastUp = 0;  // bytes of the running hop's body sent so far
   HttpTimeouts timeouts;
+  TransferWatch watch;
 };
 
 // What one hop sends: address, verb and body.
@@ -308,39 +307,20 @@ bool CurlClient::InternetCloseHandle(HINTERNET handle) {
   return handles_.erase(handle) == 1;
 }
 
+// Header lines, interim answers and trailers alike. Only the first header
+// block counts as activity, and the parser's bound ends a flood.
 size_t CurlClient::onHeader(char* p, size_t size, size_t n, void* user) {
   auto& r = *static_cast<Request*>(user);
   const size_t total = size * n;
-  r.lastActivity = Clock::now();
-  std::string_view line(p, total);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-    line.remove_suffix(1);
-  }
-  const bool statusLine = line.substr(0, 5) == "HTTP/";
-  if (r.headersDone) {
-    if (!statusLine) return total;  // trailers after the body: not kept
-    r.headersDone = false;
-    r.rawHeaders.clear();
-  }
-  if (line.empty()) {
-    const int code = statusCode(r.rawHeaders);
-    if (code >= 100 && code < 200) {
-      r.rawHeaders.clear();  // an interim response; the real one follows
-    } else if (!r.rawHeaders.empty()) {
-      r.headersDone = true;
-      if (r.stopAfterHeaders) return 0;  // ends the transfer here
-    }
-    return total;
-  }
-  if (statusLine) r.rawHeaders.clear();
-  r.rawHeaders.append(line);
-  r.rawHeaders.append("\r\n");
+  if (!r.head.complete()) r.watch.sawActivity(Clock::now());
+  if (!r.head.feed(std::string_view(p, total))) return 0;  // ends as failed
+  if (r.head.complete() && r.stopAfterHeaders) return 0;   // ends it here
   return total;
 }
 
 size_t CurlClient::onBody(char* p, size_t size, size_t n, void* user) {
   auto& r = *static_cast<Request*>(user);
-  r.lastActivity = Clock::now();
+  r.watch.sawData(size * n, Clock::now());
   if (!r.body.append(p, size * n)) {
     r.storeFailed = true;
     return 0;  // ends the transfer as failed
@@ -348,29 +328,29 @@ size_t CurlClient::onBody(char* p, size_t size, size_t n, void* user) {
   return size * n;
 }
 
+// Called by libcurl about once a second and after every piece of data; a
+// non-zero result ends the transfer as failed. A caller's abort request
+// would be one more check here.
 int CurlClient::onProgress(void* user, curl_off_t, curl_off_t, curl_off_t,
                            curl_off_t ulnow) {
   // The window stays closable while a site keeps the program waiting.
   if (!pumpDuringTransfer()) return 1;
   auto& r = *static_cast<Request*>(user);
   const Clock::time_point now = Clock::now();
-  if (!r.watching) {
+  if (!r.watch.watching()) {
     // The idle clock starts once the request is about to go out; until then
     // the connect time-out rules.
     curl_off_t pretransfer = 0;
     curl_easy_getinfo(r.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-    if (pretransfer > 0 || now - r.hopStart > r.timeouts.connect) {
-      r.watching = true;
-      r.lastActivity = now;
+    if (pretransfer > 0 || r.watch.connectTimePassed(now)) {
+      r.watch.startWatching(now);
       r.lastUp = ulnow;
     }
-    return 0;
-  }
-  if (ulnow != r.lastUp) {
+  } else if (ulnow > r.lastUp) {
+    r.watch.sawData(static_cast<std::size_t>(ulnow - r.lastUp), now);
     r.lastUp = ulnow;
-    r.lastActivity = now;
   }
-  return now - r.lastActivity >= r.timeouts.idle ? 1 : 0;
+  return r.watch.expired(now) ? 1 : 0;
 }
 
 CURL* CurlClient::takeEasy(bool cookies) {
@@ -468,16 +448,13 @@ CURLcode CurlClient::performHop(Request& r, CURL* e, const Hop& hop,
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.get());
 
   r.easy = e;
-  r.hopStart = Clock::now();
-  r.lastActivity = r.hopStart;
-  r.watching = false;
+  r.watch.startHop(Clock::now());
   r.lastUp = 0;
-  r.headersDone = false;
-  r.rawHeaders.clear();
+  r.head.reset();
   r.body.clear();
   r.storeFailed = false;
   CURLcode rc = curl_easy_perform(e);
-  if (rc == CURLE_WRITE_ERROR && r.stopAfterHeaders && r.headersDone) {
+  if (rc == CURLE_WRITE_ERROR && r.stopAfterHeaders && r.head.complete()) {
     rc = CURLE_OK;
   }
   r.easy = nullptr;
@@ -499,9 +476,20 @@ std::string firstUrl(const Request& r) {
   return url + encodeUnsafeUrlBytes(r.object);
 }
 
+// Copies `bytes` to `buffer` and sets *length to their number; when they do
+// not fit into *length bytes, leaves the buffer untouched, sets *length to
+// the size needed and gives false.
+bool copyOut(std::string_view bytes, void* buffer, std::uint32_t* length) {
+  const bool fits = buffer != nullptr && bytes.size() <= *length;
+  *length = static_cast<std::uint32_t>(bytes.size());
+  if (!fits) return false;
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  return true;
+}
+
 // The redirect rule's view of the hop `e` has just performed.
-RedirectFrom answeredHop(CURL* e, const Hop& hop, std::uint32_t flags,
-                         int hopsSoFar) {
+RedirectFrom answeredHop(CURL* e, const Hop& hop, std::string_view first,
+                         std::uint32_t flags, int hopsSoFar) {
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
   char* location = nullptr;
@@ -511,7 +499,8 @@ RedirectFrom answeredHop(CURL* e, const Hop& hop, std::uint32_t flags,
                       .url = hop.url,
                       .method = hop.verb,
                       .flags = flags,
-                      .hopsSoFar = hopsSoFar};
+                      .hopsSoFar = hopsSoFar,
+                      .firstUrl = first};
 }
 
 bool CurlClient::HttpSendRequestA(HINTERNET handle, const char* headers,
@@ -524,26 +513,31 @@ bool CurlClient::HttpSendRequestA(HINTERNET handle, const char* headers,
   r.sent = true;
   r.answered = false;
   r.failed = true;
-  r.headersDone = false;
-  r.rawHeaders.clear();
+  r.head.reset();
   r.body.clear();
   r.timeouts = timeouts_;
+  r.watch = TransferWatch(timeouts_);
 
   Hop hop{firstUrl(r), r.verb, optional,
           optional != nullptr ? optionalLength : 0u};
   if (hop.url.empty())
     return false;  // nothing that is no host reaches the wire
+  const std::string first = hop.url;
+  // The caller's own Cookie line goes to the caller's host only.
   const std::vector<std::string> lines = headerLines(headers, headersLength);
+  const std::vector<std::string> elsewhere = withoutCookieLines(lines);
+  bool sameHost = true;
   const bool cookies = (r.flags & INTERNET_FLAG_NO_COOKIES) == 0;
   CURL* e = takeEasy(cookies);
   if (e == nullptr) return false;
   for (int hops = 0;; ++hops) {
-    const CURLcode rc = performHop(r, e, hop, lines);
+    const CURLcode rc = performHop(r, e, hop, sameHost ? lines : elsewhere);
     r.failed = rc != CURLE_OK || r.storeFailed;
-    if (rc != CURLE_OK || !r.headersDone) break;
+    if (rc != CURLE_OK || !r.head.complete()) break;
     std::optional<RedirectHop> next =
-        nextRedirectHop(answeredHop(e, hop, r.flags, hops));
+        nextRedirectHop(answeredHop(e, hop, first, r.flags, hops));
     if (!next) break;
+    sameHost = next->sameHostAsFirst;
     hop.url = std::move(next->url);
     hop.verb = std::move(next->method);
     if (!next->keepsBody) {
@@ -552,7 +546,7 @@ bool CurlClient::HttpSendRequestA(HINTERNET handle, const char* headers,
     }
   }
   giveBackEasy(e, cookies);
-  r.answered = r.headersDone;
+  r.answered = r.head.complete();
   if (!r.answered) r.body.clear();
   return r.answered;
 }
@@ -575,19 +569,25 @@ bool CurlClient::HttpQueryInfoA(HINTERNET handle, std::uint32_t infoLevel,
                                 void* buffer, std::uint32_t* bufferLength,
                                 std::uint32_t*) {
   auto request = find<Request>(handle, Kind::kRequest);
-  if (!request || bufferLength == nullptr || !request->answered ||
-      infoLevel != HTTP_QUERY_RAW_HEADERS_CRLF) {
-    return false;
+  if (!request || bufferLength == nullptr || !request->answered) return false;
+  if (infoLevel == HTTP_QUERY_RAW_HEADERS_CRLF) {
+    const std::string& block = request->head.block();
+    if (!copyOut({block.c_str(), block.size() + 1}, buffer, bufferLength)) {
+      return false;
+    }
+    *bufferLength = static_cast<std::uint32_t>(block.size());  // no zero byte
+    return true;
   }
-  const std::string& block = request->rawHeaders;
-  if (buffer == nullptr || block.size() + 1 > *bufferLength) {
-    *bufferLength = static_cast<std::uint32_t>(block.size() + 1);
-    return false;
+  if (infoLevel == (HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER)) {
+    const std::optional<std::uint64_t> length =
+        contentLength(request->head.block(), 0xFFFFFFFFu);
+    if (!length) return false;
+    const auto number = static_cast<std::uint32_t>(*length);
+    return copyOut(
+        std::string_view(reinterpret_cast<const char*>(&number), sizeof number),
+        buffer, bufferLength);
   }
-  std::memcpy(buffer, block.data(), block.size());
-  static_cast<char*>(buffer)[block.size()] = '\0';
-  *bufferLength = static_cast<std::uint32_t>(block.size());
-  return true;
+  return false;
 }
 
 CurlClient& theClient() {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "platform/http_client_testing.h"
 #include "platform/process_events.h"
@@ -20,6 +22,33 @@ using loopback::RawServer;
 
 constexpr std::uint32_t kBaseFlags =
     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE;
+
+// A chunked body "hello", then trailer lines without end: after 64 MiB the
+// answer ends properly, so that a client which takes them all fails the test
+// rather than hanging.
+void floodTrailers(RawConnection& c) {
+  c.send(
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "5\r\nhello\r\n0\r\n");
+  std::string lines;
+  while (lines.size() < 8192) {
+    lines += "X-Trailer: " + std::string(80, 't') + "\r\n";
+  }
+  std::size_t sent = 0;
+  while (sent < (64u << 20) && c.send(lines)) sent += lines.size();
+  c.send("\r\n");
+  c.close();
+}
+
+// A body of 100000 bytes promised, one byte sent every 100 ms: never idle,
+// never done.
+void dripBody(RawConnection& c) {
+  c.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+  for (int i = 0; i < 100000 && c.send("d"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  c.close();
+}
 
 // Answers by path; a few paths play network faults.
 RawServer& raw() {
@@ -39,6 +68,10 @@ RawServer& raw() {
       c.send(
           "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nX-B: 2\r\n"
           "Content-Length: 2\r\n\r\nok");
+    } else if (path == "/trailer-flood") {
+      floodTrailers(c);
+    } else if (path == "/drip") {
+      dripBody(c);
     } else if (path == "/head") {
       c.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");  // no body
     } else {
@@ -290,12 +323,12 @@ TEST_F(HttpClientTest, SendsExactlyTheHeaderLinesGiven) {
        "GET /wire HTTP/1.1",
        {host, "X-One: 1"},
        ""},
-      {"blank value kept, lone LF ends a line",
+      {"blank value kept, a lone CR or LF cuts its line",
        {.object = "/wire",
-        .headers = "User-Agent:   \r\nX-A: 1\nX-B: 2",
+        .headers = "User-Agent:   \r\nX-A: 1\nX-B: 2\r\nX-C: 3\rX-D: 4",
         .agent = std::nullopt},
        "GET /wire HTTP/1.1",
-       {host, "User-Agent:", "X-A: 1", "X-B: 2"},
+       {host, "User-Agent:", "X-A: 1", "X-C: 3"},
        ""},
       {"POST without Accept or Content-Type",
        {.object = "/post",
@@ -461,7 +494,7 @@ TEST_F(HttpClientTest, TransferEndsWhenTheTransferPumpGivesFalse) {
     c.holdSilent(10min);
     c.close();
   });
-  setHttpTimeouts({5s, 90s});
+  setHttpTimeouts({.connect = 5s, .idle = 90s, .lowSpeedTime = 90s});
   // False from the second call after the bytes were sent: the client reads
   // what is waiting before each call, so by then they have arrived.
   int callsAfterAnswer = 0;
@@ -473,7 +506,7 @@ TEST_F(HttpClientTest, TransferEndsWhenTheTransferPumpGivesFalse) {
   const Result result = fetch({.port = server.port(), .object = "/"});
   const auto took = std::chrono::steady_clock::now() - start;
   installTransferPump({});
-  SetUpTestSuite();  // the suite's time-outs again
+  setHttpTimeouts({5s, 1s});  // the suite's time-outs again
   EXPECT_TRUE(result.sent);
   EXPECT_FALSE(result.lastReadOk);
   EXPECT_EQ(result.body, std::string(3000, 'p'));
@@ -646,6 +679,76 @@ TEST_F(HttpClientTest, ProxyAccessTypes) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].requestLine(),
             "CONNECT 127.0.0.1:" + std::to_string(tls().port()) + " HTTP/1.1");
+}
+
+TEST_F(HttpClientTest, AFloodOfTrailersEndsTheTransferAndKeepsTheBody) {
+  using std::chrono::seconds;
+  // Idle and low-speed rules out of the way: the bound on header bytes ends
+  // it.
+  setHttpTimeouts({.connect = seconds(5),
+                   .idle = seconds(60),
+                   .lowSpeedTime = seconds(60),
+                   .lowSpeedBytes = 1});
+  const Result result =
+      fetch({.port = raw().port(), .object = "/trailer-flood"});
+  setHttpTimeouts({seconds(5), seconds(1)});
+  EXPECT_TRUE(result.sent);
+  EXPECT_FALSE(result.lastReadOk);
+  EXPECT_EQ(result.body, "hello");
+  EXPECT_EQ(result.headers,
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n");
+}
+
+TEST_F(HttpClientTest, ADrippingBodyEndsAtTheLowSpeedBound) {
+  using std::chrono::seconds;
+  setHttpTimeouts({.connect = seconds(5),
+                   .idle = seconds(1),
+                   .lowSpeedTime = seconds(2),
+                   .lowSpeedBytes = 1024});
+  const auto start = std::chrono::steady_clock::now();
+  const Result result = fetch({.port = raw().port(), .object = "/drip"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  setHttpTimeouts({seconds(5), seconds(1)});
+  EXPECT_TRUE(result.sent);
+  EXPECT_FALSE(result.lastReadOk);
+  EXPECT_FALSE(result.body.empty());
+  EXPECT_EQ(result.body, std::string(result.body.size(), 'd'));
+  EXPECT_GE(took, seconds(2));
+  EXPECT_LT(took, seconds(10));  // the whole body would take 10,000 s
+}
+
+// As libcurl and browsers do: a Cookie line of the caller's block is for the
+// host of the caller's address, whichever port.
+TEST_F(HttpClientTest, TheCallersCookieLineGoesToItsOwnHostOnly) {
+  static RawServer other(
+      [](const RawRequest&, RawConnection& c) {
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+      },
+      "127.0.0.2");
+  const struct {
+    const char* name;
+    RawServer& target;
+    bool cookie;
+  } cases[] = {
+      {"another host", other, false},
+      {"the same host at another port", raw(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.target.clear();
+    const Result result =
+        fetch({.port = plain().port(),
+               .object = "/redirect?code=307&to=" + c.target.url("/landing"),
+               .flags = kBaseFlags | INTERNET_FLAG_NO_COOKIES,
+               .headers = "Cookie: a=1; b=2\r\nX-Kept: 1"});
+    EXPECT_EQ(result.body, "ok");
+    const auto requests = c.target.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::vector<std::string> lines = requests[0].headerLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "X-Kept: 1"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Cookie: a=1; b=2"),
+              c.cookie ? 1 : 0);
+  }
 }
 
 }  // namespace

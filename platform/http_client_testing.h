@@ -5,10 +5,10 @@
 // Used from the user-interface thread only; nothing here takes a lock.
 #pragma once
 
-#include <chrono>
 #include <string>
 
 #include "platform/http_client.h"
+#include "platform/transfer_watch.h"
 
 namespace platform {
 
@@ -16,17 +16,8 @@ namespace platform {
 // the real one.
 void installHttpClient(HttpClient* client);
 
-// Time-outs of the real client: connecting (TCP and TLS handshake) may take
-// `connect`; a transfer that then receives and sends nothing for `idle` ends
-// as a failed read. The idle check runs about once a second, so an idle
-// time-out is met within a second of its value. The defaults are those the
-// program runs with.
-struct HttpTimeouts {
-  std::chrono::milliseconds connect{60000};
-  std::chrono::milliseconds idle{30000};
-};
-
-// Sets the time-outs of requests sent from now on.
+// Sets the time limits (transfer_watch.h) of requests sent from now on, so
+// that a test of a time-out takes seconds, not minutes.
 void setHttpTimeouts(const HttpTimeouts& timeouts);
 
 // Trusts the certificates of the PEM file at `pemPath` in addition to the

@@ -58,10 +58,10 @@ std::vector<std::string> headerLines(const char* headers, std::uint32_t n) {
   std::string_view block =
       headers != nullptr ? std::string_view(headers, n) : std::string_view();
   while (!block.empty()) {
-    std::size_t end = block.find_first_of("\r\n");
+    const std::size_t end = block.find("\r\n");
     std::string_view line = block.substr(0, end);
-    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 1);
-    line = line.substr(0, line.find('\0'));
+    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 2);
+    line = line.substr(0, line.find_first_of(std::string_view("\r\n\0", 3)));
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     accept = accept || base::asciiStartsWithIgnoreCase(line, "Accept:");
@@ -84,6 +84,35 @@ std::vector<std::string> headerLines(const char* headers, std::uint32_t n) {
   if (!expect) lines.emplace_back("Expect:");
   if (!proxyConnection) lines.emplace_back("Proxy-Connection:");
   return lines;
+}
+
+std::vector<std::string> withoutCookieLines(std::vector<std::string> lines) {
+  std::erase_if(lines, [](const std::string& line) {
+    return base::asciiStartsWithIgnoreCase(line, "Cookie:");
+  });
+  return lines;
+}
+
+std::optional<std::uint64_t> contentLength(std::string_view block,
+                                           std::uint64_t limit) {
+  while (!block.empty()) {
+    const std::size_t end = block.find("\r\n");
+    const std::string_view line = block.substr(0, end);
+    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 2);
+    if (!base::asciiStartsWithIgnoreCase(line, "Content-Length:")) continue;
+    std::string_view value = line.substr(15);
+    const std::size_t first = value.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::nullopt;
+    value = value.substr(first, value.find_last_not_of(" \t") - first + 1);
+    std::uint64_t n = 0;
+    for (char c : value) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<std::uint64_t>(c - '0');
+      if (n > limit) return std::nullopt;
+    }
+    return n;
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

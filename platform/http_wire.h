@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +32,27 @@ bool isToken(std::string_view verb);
 std::string addressHost(std::string_view host);
 
 // The `n` bytes at `headers` (null: none) as libcurl custom header lines, in
-// their order: the block is split at CR, LF or CR LF, each line cut at its
-// first zero byte; empty lines and lines without ":" are dropped. A line
+// their order: the block is split at CR LF only, and each line is cut at its
+// first lone CR, lone LF or zero byte, the rest of the line dropped, so that
+// no byte of the block can start a line of its own (a cookie value a site
+// set with a CR in it among them); then empty lines and lines without ":"
+// are dropped. A line
 // whose value is blank goes out as "Name;" (libcurl's spelling of an empty
 // value). Then "Accept:", "Content-Type:", "Expect:" and "Proxy-Connection:"
 // are added for each name the block lacks, which keeps libcurl from sending
-// a line of its own. The block "X: 1\r\nAccept: a" gives {"X: 1",
+// a line of its own. The block "X: 1\r\nAccept: a\rB: 2" gives {"X: 1",
 // "Accept: a", "Content-Type:", "Expect:", "Proxy-Connection:"}.
 std::vector<std::string> headerLines(const char* headers, std::uint32_t n);
+
+// `lines` without those named Cookie (any letter case), for an address on a
+// host other than the caller's. {"Cookie: a=1", "X: 1"} gives {"X: 1"}.
+std::vector<std::string> withoutCookieLines(std::vector<std::string> lines);
+
+// The value of the first "Content-Length" line (any letter case) of a
+// response header block with CR LF line ends, when it is digits only
+// (blanks around them aside) and at most `limit`. "HTTP/1.1 200 OK\r\n
+// Content-Length: 12\r\n" gives 12; "Content-Length: 1x" gives none.
+std::optional<std::uint64_t> contentLength(std::string_view block,
+                                           std::uint64_t limit);
 
 }  // namespace platform

@@ -90,11 +90,18 @@ TEST(HeaderLines, SplitsTheBlockAndSuppressesLibcurlsOwnLines) {
   } cases[] = {
       {"", with({})},
       {"X-A: 1\r\nX-B: 2", with({"X-A: 1", "X-B: 2"})},
-      {"X-A: 1\nX-B: 2\rX-C: 3", with({"X-A: 1", "X-B: 2", "X-C: 3"})},
+      // A lone CR, a lone LF or a zero byte cuts its line: nothing after it
+      // can become a line of its own.
+      {"X-A: 1\nX-B: 2\r\nX-C: 3", with({"X-A: 1", "X-C: 3"})},
+      {"Cookie: a=1\rX-Injected: yes\r\nX-C: 3",
+       with({"Cookie: a=1", "X-C: 3"})},
+      {"X-A: 1\r\r\nX-B: 2", with({"X-A: 1", "X-B: 2"})},
+      {"\rX-Injected: yes\r\nX-B: 2", with({"X-B: 2"})},
+      {"X-A: 1\n\r\nX-B: 2", with({"X-A: 1", "X-B: 2"})},
       {"\r\n\r\nX-A: 1\r\n\r\n", with({"X-A: 1"})},
       {"no colon\r\nX-A: 1", with({"X-A: 1"})},
       {"X-Blank:  \t", with({"X-Blank;"})},
-      {std::string("X-A: 1\0X-B: 2", 13), with({"X-A: 1"})},
+      {std::string("X-A: 1\0X-B: 2\r\nX-C: 3", 21), with({"X-A: 1", "X-C: 3"})},
       {"accept: a/b\r\ncontent-type: c/d",
        {"accept: a/b", "content-type: c/d", "Expect:", "Proxy-Connection:"}},
       {"Accept: */*\r\nContent-Type: x\r\nExpect: y\r\nProxy-Connection: z",
@@ -107,6 +114,38 @@ TEST(HeaderLines, SplitsTheBlockAndSuppressesLibcurlsOwnLines) {
         c.lines);
   }
   EXPECT_EQ(headerLines(nullptr, 5), suppressors);
+}
+
+TEST(WithoutCookieLines, DropsOnlyCookieLines) {
+  EXPECT_EQ(withoutCookieLines({"Cookie: a=1", "X: 1", "cookie: b=2",
+                                "Cookie2: c", "X-Cookie: d", "Cookie;"}),
+            (std::vector<std::string>{"X: 1", "Cookie2: c", "X-Cookie: d",
+                                      "Cookie;"}));
+}
+
+TEST(ContentLength, ReadsTheFirstLineOfDigitsOnly) {
+  const struct {
+    std::string block;
+    std::optional<std::uint64_t> length;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 12\r\n", 12},
+      {"HTTP/1.1 200 OK\r\ncontent-length:\t0 \r\n", 0},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 7\r\nContent-Length: 9\r\n", 7},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n", 1000},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n", std::nullopt},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n",
+       std::nullopt},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n", std::nullopt},
+      {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n", std::nullopt},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 1 2\r\n", std::nullopt},
+      {"HTTP/1.1 200 OK\r\nContent-Length:\r\n", std::nullopt},
+      {"HTTP/1.1 200 OK\r\nX-Content-Length: 5\r\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    EXPECT_EQ(contentLength(c.block, 1000), c.length);
+  }
 }
 
 }  // namespace

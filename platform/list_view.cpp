@@ -1,14 +1,18 @@
 // The window runtime's list view: the report-style list with its repaint
-// tuning for rows appended out of sight, and its mouse events.
+// tuning for rows appended out of sight, its mouse events, and its keyboard
+// and focus, which work on whole rows.
 
 #include "platform/list_view.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace platform {
@@ -79,6 +83,20 @@ class RuntimeScrollBar : public QScrollBar {
   Look shown_;
 };
 
+// Cells drawn without a focus rectangle of their own: the list draws one
+// around the whole current row.
+class RowFocusDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option,
+                       const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->state &= ~QStyle::State_HasFocus;
+  }
+};
+
 QTableWidgetItem* newCell() {
   auto* item = new QTableWidgetItem;
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // no editing
@@ -115,6 +133,8 @@ RuntimeListView::RuntimeListView(const QStringList& captions,
   setShowGrid(true);
   setWordWrap(false);
   setTabKeyNavigation(false);
+  setItemDelegate(new RowFocusDelegate(this));
+  setHorizontalScrollMode(ScrollPerPixel);  // Left and Right scroll by pixels
   setFrameShape(QFrame::StyledPanel);
   setFrameShadow(QFrame::Sunken);
 }
@@ -235,6 +255,76 @@ void RuntimeListView::mouseDoubleClickEvent(QMouseEvent* event) {
                    (mods & Qt::AltModifier ? 4 : 0);
   std::function<void(int, int, int)> handler = onDoubleClick;
   if (handler) handler(p.x() & 0xFFFF, p.y() & 0xFFFF, keys);
+}
+
+// ---- Keyboard and focus: whole rows ----
+
+// Row moves land in the first column, so that the current item is always a
+// row's first cell; Left and Right scroll instead of moving.
+QModelIndex RuntimeListView::moveCursor(CursorAction action,
+                                        Qt::KeyboardModifiers modifiers) {
+  // MoveNext and MovePrevious come from the toolkit on focus in, not from
+  // keys; any other move is keyboard use, after which focus is shown.
+  if (action != MoveNext && action != MovePrevious)
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+  if (action == MoveLeft || action == MoveRight) {
+    horizontalScrollBar()->triggerAction(
+        action == MoveLeft ? QAbstractSlider::SliderSingleStepSub
+                           : QAbstractSlider::SliderSingleStepAdd);
+    return currentIndex();
+  }
+  // Home and End go to the first and last row, as Ctrl+Home and Ctrl+End do.
+  if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+  const QModelIndex next = QTableWidget::moveCursor(action, modifiers);
+  return next.isValid() ? next.siblingAtColumn(0) : next;
+}
+
+// A click makes the clicked cell current; the row's first cell takes its
+// place, so type-ahead always searches the first column.
+void RuntimeListView::currentChanged(const QModelIndex& current,
+                                     const QModelIndex& previous) {
+  viewport()->update(rowRect(previous));
+  if (current.isValid() && current.column() != 0) {
+    selectionModel()->setCurrentIndex(current.siblingAtColumn(0),
+                                      QItemSelectionModel::NoUpdate);
+    return;
+  }
+  QTableWidget::currentChanged(current, previous);
+  viewport()->update(rowRect(current));
+}
+
+// Bringing a row into view scrolls up or down only; the sideways position
+// stays where the user put it.
+void RuntimeListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  QScrollBar* sideways = horizontalScrollBar();
+  const int x = sideways->value();
+  QTableWidget::scrollTo(index, hint);
+  sideways->setValue(x);
+}
+
+void RuntimeListView::paintEvent(QPaintEvent* event) {
+  QTableWidget::paintEvent(event);
+  const QRect row = rowRect(currentIndex());
+  if (!hasFocus() || row.isEmpty() || !event->rect().intersects(row)) return;
+  QStyleOptionFocusRect option;
+  option.initFrom(this);  // shown as the style shows focus: after key use
+  option.rect = row;
+  option.backgroundColor =
+      palette().color(selectionModel()->isRowSelected(currentIndex().row())
+                          ? QPalette::Highlight
+                          : QPalette::Base);
+  QPainter painter(viewport());
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+// The rectangle of the row of `index` across every column, inside the grid
+// lines, in viewport coordinates; empty for no index.
+QRect RuntimeListView::rowRect(const QModelIndex& index) const {
+  if (!index.isValid()) return QRect();
+  const int grid = showGrid() ? 1 : 0;
+  return QRect(-horizontalOffset(), rowViewportPosition(index.row()),
+               horizontalHeader()->length() - grid,
+               rowHeight(index.row()) - grid);
 }
 
 }  // namespace platform

@@ -3,6 +3,10 @@
 // in its item area and keeps the exact bytes set into each cell. Rows
 // appended out of sight repaint only the vertical scroll bar.
 //
+// The keyboard works on rows: Up, Down, PgUp, PgDn, Home and End move the
+// selected row, Left and Right scroll sideways, type-ahead matches the first
+// column, and the focus rectangle surrounds the whole current row.
+//
 // Internal to the window runtime. Used from the user-interface thread only.
 #pragma once
 
@@ -40,14 +44,25 @@ class RuntimeListView : public QTableWidget {
   // The bytes set into the cell; empty for an empty cell or no such cell.
   QByteArray cellBytes(int row, int column) const;
 
+  // Scrolls up or down only: the sideways position stays.
+  void scrollTo(const QModelIndex& index,
+                ScrollHint hint = EnsureVisible) override;
+
  protected:
   void doItemsLayout() override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
+  QModelIndex moveCursor(CursorAction action,
+                         Qt::KeyboardModifiers modifiers) override;
+  void currentChanged(const QModelIndex& current,
+                      const QModelIndex& previous) override;
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   bool updateVerticalRange();
+  QRect rowRect(const QModelIndex& index) const;
 
   bool rightPressed_ = false;
   bool appendedOutOfSight_ = false;

@@ -25,6 +25,21 @@ bool schemeMayChange(std::string_view from, std::string_view to,
   return !isSecure(to) || (flags & INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS) != 0;
 }
 
+// The host of an absolute address: after "://" and any user part, up to the
+// port, path, query or fragment; an IPv6 literal keeps its brackets.
+std::string_view hostOf(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::string_view();
+  std::string_view rest = url.substr(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  const std::size_t at = rest.rfind('@');
+  if (at != std::string_view::npos) rest.remove_prefix(at + 1);
+  if (!rest.empty() && rest.front() == '[') {
+    return rest.substr(0, rest.find(']') + 1);
+  }
+  return rest.substr(0, rest.find(':'));
+}
+
 }  // namespace
 
 std::optional<RedirectHop> nextRedirectHop(const RedirectFrom& from) {
@@ -37,9 +52,12 @@ std::optional<RedirectHop> nextRedirectHop(const RedirectFrom& from) {
   const bool toGet =
       (from.status == 303 && from.method != "HEAD") ||
       ((from.status == 301 || from.status == 302) && from.method == "POST");
-  return RedirectHop{std::string(from.location),
-                     toGet ? std::string("GET") : std::string(from.method),
-                     !toGet};
+  const std::string_view first =
+      from.firstUrl.empty() ? from.url : from.firstUrl;
+  return RedirectHop{
+      std::string(from.location),
+      toGet ? std::string("GET") : std::string(from.method), !toGet,
+      base::asciiEqualsIgnoreCase(hostOf(from.location), hostOf(first))};
 }
 
 }  // namespace platform

@@ -14,12 +14,13 @@ namespace platform {
 
 // The hop that has just been answered.
 struct RedirectFrom {
-  int status = 0;             // status code of its response
-  std::string_view location;  // its Location, made absolute; "": none
-  std::string_view url;       // the address it was sent to
-  std::string_view method;    // the verb it was sent with
-  std::uint32_t flags = 0;    // the request's INTERNET_FLAG_* word
-  int hopsSoFar = 0;          // redirects followed before it
+  int status = 0;               // status code of its response
+  std::string_view location{};  // its Location, made absolute; "": none
+  std::string_view url{};       // the address it was sent to
+  std::string_view method{};    // the verb it was sent with
+  std::uint32_t flags = 0;      // the request's INTERNET_FLAG_* word
+  int hopsSoFar = 0;            // redirects followed before it
+  std::string_view firstUrl{};  // the address the caller gave; "": `url`
 };
 
 // The hop to send next.
@@ -27,6 +28,10 @@ struct RedirectHop {
   std::string url;         // absolute http or https address
   std::string method;      // verb to send there
   bool keepsBody = false;  // the request body goes out again
+  // The next address names the host of the caller's address (letters in any
+  // case; port and scheme aside): only then does the caller's own Cookie
+  // line go with it.
+  bool sameHostAsFirst = false;
 };
 
 // The next hop of a redirect chain, or none when the response in `from` is
@@ -37,8 +42,8 @@ struct RedirectHop {
 // INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS. As browsers do, 303 turns every
 // method but HEAD into GET and 301 and 302 turn POST into GET, dropping the
 // body; otherwise method and body are kept. Methods compare byte for byte.
-// Example: {302, "http://b/x", "http://a/", "POST", 0, 0} gives
-// {"http://b/x", "GET", false}.
+// Example: {302, "http://b/x", "http://a/", "POST", 0, 0, "http://a/"} gives
+// {"http://b/x", "GET", false, false}.
 std::optional<RedirectHop> nextRedirectHop(const RedirectFrom& from);
 
 }  // namespace platform

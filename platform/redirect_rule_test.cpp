@@ -102,5 +102,41 @@ TEST(NextRedirectHop, RewritesMethodsAsBrowsersDo) {
   }
 }
 
+TEST(NextRedirectHop, TellsWhetherTheNextHostIsTheCallersOwn) {
+  const struct {
+    const char* first;
+    const char* location;
+    bool same;
+  } cases[] = {
+      {"http://a.example/x", "http://a.example/y", true},
+      {"http://a.example/x", "http://A.Example:8080/y", true},
+      {"http://a.example/x", "https://a.example/y", true},
+      {"http://a.example/x", "http://user@a.example/y", true},
+      {"http://a.example:81/x", "http://a.example?q", true},
+      {"http://[::1]:80/x", "http://[::1]/y", true},
+      {"http://127.0.0.1:80/x", "http://127.0.0.2:80/x", false},
+      {"http://a.example/x", "http://b.example/y", false},
+      {"http://a.example/x", "http://a.example.evil/y", false},
+      {"http://a.example/x", "http://evil/a.example", false},
+      {"http://a.example/x", "http://a.example@evil/", false},
+      {"http://[::1]/x", "http://[::2]/x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " -> " + c.location);
+    const std::optional<RedirectHop> hop =
+        nextRedirectHop({.status = 307,
+                         .location = c.location,
+                         .url = "http://elsewhere.example/",
+                         .method = "GET",
+                         .flags = INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS,
+                         .firstUrl = c.first});
+    ASSERT_TRUE(hop.has_value());
+    EXPECT_EQ(hop->sameHostAsFirst, c.same);
+  }
+  // Without a first address the hop's own counts.
+  EXPECT_TRUE(nextRedirectHop({302, "http://a/2", "http://a/1", "GET"})
+                  ->sameHostAsFirst);
+}
+
 }  // namespace
 }  // namespace platform

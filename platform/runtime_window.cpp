@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMoveEvent>
 
+#include "platform/x11_caption.h"
+
 namespace platform {
 namespace {
 
@@ -109,10 +111,23 @@ void RuntimeWindow::moveFocus(bool forward) {
       i = ((current + (forward ? step : -step)) % n + n) % n;
     QWidget* w = navigation_[i].first;
     if (w && navigation_[i].second && w->isVisible() && w->isEnabled()) {
+      setAttribute(Qt::WA_KeyboardFocusChange);  // as the toolkit's own Tab
       w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       return;
     }
   }
+}
+
+// The toolkit names a native window with an empty title after the
+// application whenever it is created or its title is set; the name is
+// emptied again right after either.
+bool RuntimeWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if ((event->type() == QEvent::WinIdChange ||
+       event->type() == QEvent::WindowTitleChange) &&
+      windowTitle().isEmpty())
+    clearX11Caption(this);
+  return handled;
 }
 
 void RuntimeWindow::closeEvent(QCloseEvent* event) {

@@ -1,7 +1,7 @@
 // The window runtime's top-level window: a fixed-size window of a given outer
 // size, centred where it is told, with its own keyboard navigation (Tab and
 // Shift+Tab through its tab stops, Esc and Alt+F4 to close) and immediate
-// closing.
+// closing. An empty title shows no caption text, under X11 too.
 //
 // Internal to the window runtime. Used from the user-interface thread only.
 #pragma once
@@ -47,6 +47,7 @@ class RuntimeWindow : public QWidget {
   void moveFocus(bool forward);
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 

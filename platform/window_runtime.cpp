@@ -15,7 +15,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -30,6 +29,7 @@
 
 #include "platform/codepage.h"
 #include "platform/list_view.h"
+#include "platform/message_box.h"
 #include "platform/runtime_window.h"
 #include "platform/save_dialog.h"
 #include "platform/window_runtime_testing.h"
@@ -563,11 +563,8 @@ bool showFileDialog(FileDialog handle) {
 
 int messageBox(const Text& text, int /*style*/, const Text& caption) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
-  QMessageBox box(QMessageBox::NoIcon,
-                  fromGbk(caption.empty() ? kInfoCaption : caption),
-                  fromGbk(text), QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
+  RuntimeMessageBox box(fromGbk(caption.empty() ? kInfoCaption : caption),
+                        fromGbk(text));
   box.exec();
   return 1;  // the OK button
 }

@@ -315,6 +315,56 @@ class WindowRuntimeTest : public QObject {
     QCOMPARE(caption, qs("解析"));
   }
 
+  void messageBoxFrameAndWidth_data() {
+    QTest::addColumn<QByteArray>("caption");  // GBK; empty: the default
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("default caption")
+        << QByteArray() << QByteArray("\xD2\xD1\xB8\xB4\xD6\xC6");  // 已复制
+    QTest::newRow("caption longer than the text")
+        << QByteArray("\xBD\xE2\xCE\xF6").repeated(10) << QByteArray("x");
+    QTest::newRow("latin caption")
+        << QByteArray("Information about the export") << QByteArray("OK");
+  }
+
+  // One OK button without a picture; a frame asking for a caption and a
+  // close button only; wide enough for the caption, bold, beside an icon
+  // and three caption buttons, also after the box has been laid out again.
+  void messageBoxFrameAndWidth() {
+    QFETCH(QByteArray, caption);
+    QFETCH(QByteArray, text);
+    Qt::WindowFlags flags;
+    bool plainButton = false;
+    int shownWidth = 0, relaidWidth = 0, wanted = 0;
+    whenModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      flags = box->windowFlags();
+      QCOMPARE(box->buttons().size(), 1);
+      plainButton = box->button(QMessageBox::Ok)->icon().isNull();
+      QFont bold = box->font();
+      bold.setBold(true);
+      const int bar =
+          box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+      wanted =
+          QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 4 * bar;
+      shownWidth = box->width();
+      QEvent relayout(QEvent::LayoutRequest);
+      QCoreApplication::sendEvent(box, &relayout);
+      relaidWidth = box->width();
+      box->button(QMessageBox::Ok)->click();
+    });
+    messageBox(Text(text.constData(), size_t(text.size())), 0,
+               Text(caption.constData(), size_t(caption.size())));
+    QVERIFY(plainButton);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(!(flags &
+              (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY2(shownWidth >= wanted,
+             qPrintable(QStringLiteral("%1 < %2").arg(shownWidth).arg(wanted)));
+    QCOMPARE(relaidWidth, shownWidth);
+  }
+
   void clipboardTakesTextOrFailsUnchanged() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     QVERIFY(setClipboardText("http://v/\xCF\xC2\xD4\xD8"));

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/testing/random_text.h"
+#include "platform/testing/reference_codepage.h"
+
 namespace {
 
 ByteBuffer buffer(const Text& bytes) {
@@ -55,6 +63,38 @@ TEST(Utf8ToGbkTest, ByteBufferHelpers) {
   EXPECT_EQ(readBytesValue(ByteBuffer{'a', 'b'}, kTextValue), "ab");
   EXPECT_EQ(readBytesValue(ByteBuffer{}, kTextValue), "");
   EXPECT_EQ(readBytesValue(ByteBuffer{'a'}, 3), "");  // not the text type
+}
+
+// The four calls on the reference conversions, into zeroed vectors, cut at
+// the first zero byte.
+Text referenceUtf8ToGbk(const ByteBuffer& in) {
+  if (in.empty()) return Text();
+  const char* source = reinterpret_cast<const char*>(in.data());
+  const int n = static_cast<int>(in.size());
+  const int w = reference::MultiByteToWideChar(65001, 0, source, n, nullptr, 0);
+  std::vector<char16_t> wide(static_cast<std::size_t>(w > 0 ? w : 0));
+  reference::MultiByteToWideChar(65001, 0, source, n,
+                                 w > 0 ? wide.data() : nullptr, w);
+  const char16_t* units = w > 0 ? wide.data() : nullptr;
+  const int a = reference::WideCharToMultiByte(936, 0, units, w, nullptr, 0,
+                                               nullptr, nullptr);
+  std::vector<char> gbk(static_cast<std::size_t>(a > 0 ? a : 0));
+  reference::WideCharToMultiByte(936, 0, units, w, a > 0 ? gbk.data() : nullptr,
+                                 a, nullptr, nullptr);
+  return Text(gbk.data(), strnlen(gbk.data(), gbk.size()));
+}
+
+TEST(Utf8ToGbkTest, SameAsReferenceOnRandomTexts) {
+  std::mt19937 random(9);
+  for (int round = 0; round < 300; ++round) {
+    Text utf8 = reference::randomUtf8(random, 1 + random() % 4000);
+    utf8.resize(1 + random() % utf8.size());
+    // Mostly without zero bytes, so that the result is not cut short early.
+    if (round % 4 != 0) std::replace(utf8.begin(), utf8.end(), '\0', ' ');
+    SCOPED_TRACE(round);
+    const ByteBuffer in = buffer(utf8);
+    ASSERT_EQ(utf8ToGbk(in), referenceUtf8ToGbk(in));
+  }
 }
 
 }  // namespace

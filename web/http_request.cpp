@@ -15,6 +15,9 @@ using platform::HINTERNET;
 
 constexpr std::uint32_t kReadSize = 1024;
 constexpr std::uint32_t kHeaderBufferSize = 5000;
+// The most a Content-Length may reserve: the site's word is taken for the
+// size of a page, not for the address space of the process.
+constexpr std::uint32_t kMaxReserve = 256u << 20;
 
 // The User-Agent the request goes out with: the caller's User-Agent line,
 // else the program's own.
@@ -43,6 +46,22 @@ CookieString cookiesSetBy(const Text& headers) {
     cookies += value + "; ";
   }
   return leftText(cookies, textLength(cookies) - 2);
+}
+
+// Room for the body the answer announces, so that reading it does not copy
+// it to ever larger buffers while the client still holds the rest: the peak
+// stays near one copy of the body.
+void reserveAnnouncedBody(platform::HttpClient& client, HINTERNET request,
+                          ByteBuffer& body) {
+  std::uint32_t length = 0;
+  std::uint32_t size = sizeof length;
+  if (client.HttpQueryInfoA(request,
+                            platform::HTTP_QUERY_CONTENT_LENGTH |
+                                platform::HTTP_QUERY_FLAG_NUMBER,
+                            &length, &size, nullptr) &&
+      size == sizeof length) {
+    body.reserve(std::min(length, kMaxReserve));
+  }
 }
 
 }  // namespace
@@ -145,6 +164,7 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method, const Text& postText,
 
   // Reading the body until a read gives no bytes.
   ByteBuffer responseBody;
+  reserveAnnouncedBody(client, request, responseBody);
   std::array<unsigned char, kReadSize> buffer{};
   std::uint32_t count = 0;
   do {

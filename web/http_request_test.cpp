@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -79,9 +80,11 @@ class RecordingClient : public platform::HttpClient {
     body.erase(0, *read);
     return true;
   }
-  bool HttpQueryInfoA(HINTERNET, std::uint32_t, void*, std::uint32_t*,
+  bool HttpQueryInfoA(HINTERNET, std::uint32_t level, void*, std::uint32_t*,
                       std::uint32_t*) override {
-    calls.push_back("query");
+    calls.push_back(level == platform::HTTP_QUERY_RAW_HEADERS_CRLF
+                        ? "query"
+                        : "query length");
     return false;
   }
   bool InternetCloseHandle(HINTERNET h) override {
@@ -226,8 +229,8 @@ TEST(HttpRequestCalls, HandlesAreClosedInReverseOrderOnEveryPath) {
       {Fail::kRequest,
        {"open", "connect", "request", "close connection", "close internet"}},
       {Fail::kNone,
-       {"open", "connect", "request", "send", "query", "close request",
-        "close connection", "close internet"}},
+       {"open", "connect", "request", "send", "query length", "query",
+        "close request", "close connection", "close internet"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.calls.size());
@@ -284,6 +287,8 @@ loopback::RawServer& raw() {
           "Set-Cookie : bad=1; Path=/cookies\r\n"
           "Set-Cookie: P=3; Path=/cookies\r\n",
           "ok");
+    } else if (path == "/cookies/bare-cr") {
+      reply("Set-Cookie: a=1\rX-Injected: yes\r\n", "ok");
     } else if (path == "/reset") {
       loopback::answerThenReset(c, 4000, 'r');
     } else if (path == "/silent") {
@@ -650,6 +655,23 @@ TEST_F(HttpRequestTest, ProxyForPlainRequests) {
   EXPECT_EQ(requests[0].requestLine(),
             "GET http://origin.invalid/p?q=1 HTTP/1.1");
   EXPECT_EQ(requests[0].headerLines().at(0), "Host: origin.invalid");
+}
+
+// What a site sends may reach the jar, but never a header line of its own in
+// a later request made with that jar.
+TEST_F(HttpRequestTest, ABareCrInASetCookieLineSplitsNoLaterRequest) {
+  CookieString jar;
+  httpRequest(rawUrl("/cookies/bare-cr"), 0, "", &jar);
+  ASSERT_NE(jar.find("X-Injected"), Text::npos);
+  raw().clear();
+  EXPECT_EQ(str(httpRequest(rawUrl("/page"), 0, "", &jar)), "ok");
+  const auto requests = raw().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string& head = requests[0].head;
+  EXPECT_EQ(head.find("X-Injected"), std::string::npos) << head;
+  const std::vector<std::string> lines = requests[0].headerLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Cookie: a=1"), lines.end())
+      << head;
 }
 
 }  // namespace

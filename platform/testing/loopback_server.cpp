@@ -175,14 +175,18 @@ void RawConnection::holdSilent(std::chrono::milliseconds time) {
   }
 }
 
-RawServer::RawServer(Handler handler) : handler_(std::move(handler)) {
+RawServer::RawServer(Handler handler, std::string address)
+    : handler_(std::move(handler)), address_(std::move(address)) {
   listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;
   setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
+  if (inet_pton(AF_INET, address_.c_str(), &addr.sin_addr) != 1) {
+    std::fprintf(stderr, "loopback: bad address %s\n", address_.c_str());
+    std::abort();
+  }
   socklen_t len = sizeof addr;
   if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(listenFd_, 64) != 0 ||
@@ -209,7 +213,7 @@ RawServer::~RawServer() {
 }
 
 std::string RawServer::url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  return "http://" + address_ + ":" + std::to_string(port_) + std::string(path);
 }
 
 std::vector<RawRequest> RawServer::requests() const {

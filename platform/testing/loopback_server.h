@@ -102,14 +102,15 @@ class RawConnection {
   bool closeAfter_ = false;
 };
 
-// A server on 127.0.0.1 at an ephemeral port that reads each request head
-// (and its Content-Length body) byte for byte and lets `handler` answer with
-// raw bytes. Every connection has its own thread; a connection stays open for
-// further requests until the handler closes or resets it.
+// A server on `address` (an IPv4 loopback address, 127.0.0.1 unless given)
+// at an ephemeral port that reads each request head (and its Content-Length
+// body) byte for byte and lets `handler` answer with raw bytes. Every
+// connection has its own thread; a connection stays open for further requests
+// until the handler closes or resets it.
 class RawServer {
  public:
   using Handler = std::function<void(const RawRequest&, RawConnection&)>;
-  explicit RawServer(Handler handler);
+  explicit RawServer(Handler handler, std::string address = "127.0.0.1");
   RawServer(const RawServer&) = delete;
   RawServer& operator=(const RawServer&) = delete;
   ~RawServer();
@@ -124,6 +125,7 @@ class RawServer {
   void serve(int fd);
 
   Handler handler_;
+  std::string address_;
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

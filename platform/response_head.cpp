@@ -1,0 +1,62 @@
+#include "platform/response_head.h"
+
+#include "platform/http_wire.h"
+
+namespace platform {
+
+bool ResponseHeadParser::feed(std::string_view bytes) {
+  if (fed_ > maxBytes_ || bytes.size() > maxBytes_ - fed_) {
+    fed_ = maxBytes_ + 1;  // stays over the bound: every later feed fails too
+    return false;
+  }
+  fed_ += bytes.size();
+  while (!bytes.empty()) {
+    const std::size_t lf = bytes.find('\n');
+    if (lf == std::string_view::npos) {
+      pending_.append(bytes);
+      break;
+    }
+    if (pending_.empty()) {
+      takeLine(bytes.substr(0, lf));
+    } else {
+      pending_.append(bytes.substr(0, lf));
+      takeLine(pending_);
+      pending_.clear();
+    }
+    bytes.remove_prefix(lf + 1);
+  }
+  return true;
+}
+
+void ResponseHeadParser::takeLine(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+    line.remove_suffix(1);
+  }
+  const bool statusLine = line.substr(0, 5) == "HTTP/";
+  if (complete_) {
+    if (!statusLine) return;  // a trailer: counted, not kept
+    complete_ = false;
+    block_.clear();
+  }
+  if (line.empty()) {
+    const int code = statusCode(block_);
+    if (code >= 100 && code < 200) {
+      block_.clear();  // an interim answer; the real one follows
+    } else if (!block_.empty()) {
+      complete_ = true;
+    }
+    return;
+  }
+  if (statusLine) block_.clear();
+  block_.append(line);
+  block_.append("\r\n");
+}
+
+void ResponseHeadParser::reset() {
+  fed_ = 0;
+  pending_.clear();
+  block_.clear();
+  complete_ = false;
+}
+
+}  // namespace platform
