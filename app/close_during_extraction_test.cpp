@@ -1,13 +1,20 @@
-// Closing the window while an extraction is listing its rows: the extraction
-// stops at once, sends no further request, touches nothing of the destroyed
-// window, and the message loop then ends with exit code 0.
+// Closing the window while an extraction is listing its rows, or while one
+// of its requests waits on a silent site: the extraction stops at once, sends
+// no further request, touches nothing of the destroyed window, and the
+// message loop then ends with exit code 0.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 
 #include "app/settings_testing.h"
 #include "app/start_window.h"
+#include "platform/http_client_testing.h"
+#include "platform/testing/loopback_server.h"
 #include "platform/window_runtime.h"
 #include "platform/window_runtime_testing.h"
 #include "tools/sample_site.h"
@@ -45,6 +52,51 @@ class CloseDuringExtractionTest : public QObject {
     // The directory and the first two lessons, nothing after the close.
     QCOMPARE(int(site.requests().size()), 3);
     QCOMPARE(platform::runMessageLoop(), 0);
+  }
+
+  // The site accepts the directory request and then says nothing; the close
+  // comes from the window system (as the close button or Alt+F4 sends it)
+  // while the request waits, and ends it long before the idle time-out would.
+  void closeWhileARequestWaitsOnASilentSiteEndsEverything() {
+    using namespace std::chrono_literals;
+    std::atomic<int> accepted{0};
+    loopback::RawServer silent(
+        [&](const loopback::RawRequest&, loopback::RawConnection& c) {
+          ++accepted;
+          c.holdSilent(10min);
+          c.close();
+        });
+    platform::setHttpTimeouts(
+        {.connect = 60s, .idle = 90s, .lowSpeedTime = 90s});
+    setSettingsForTesting(silent.url("/"), "http://video.test/vedio/");
+    buildStartWindow();
+
+    // Runs inside the transfer, from the pump that keeps the window
+    // closable, once the site holds the request.
+    QTimer closer;
+    closer.setInterval(20);
+    bool closing = false;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      QWidget* window = platform::testing::widgetOf(startWindow().window);
+      if (accepted == 0 || window == nullptr) return;
+      closing = true;
+      closer.stop();
+      window->windowHandle()->close();
+    });
+    closer.start();
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(platform::testing::widgetOf(startWindow().按钮1),
+                      Qt::LeftButton);
+    const qint64 took = clock.elapsed();
+
+    QVERIFY(closing);
+    QVERIFY(!platform::isAlive(startWindow().window));
+    QVERIFY2(took < 60000, qPrintable(QString::number(took)));
+    QCOMPARE(accepted.load(), 1);  // the directory; no lesson asked for
+    QCOMPARE(platform::runMessageLoop(), 0);
+    platform::setHttpTimeouts({});
   }
 };
 

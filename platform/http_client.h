@@ -114,7 +114,10 @@ class HttpClient {
   // fewer than 1,024 body bytes flow in one of the back-to-back 60 s windows
   // that run from its first request on, and a hop ends when its
   // header lines, interim answers and trailers pass 1 MiB. An exchange that
-  // ends so keeps the header block and the body bytes that arrived.
+  // ends so keeps the header block and the body bytes that arrived. While a
+  // transfer runs, the client also calls pumpDuringTransfer()
+  // (process_events.h) at least about once a second; once that gives false
+  // (no window is left) the exchange ends at once in the same way.
   virtual bool HttpSendRequestA(HINTERNET request, const char* headers,
                                 std::uint32_t headersLength,
                                 const void* optional,
@@ -124,7 +127,8 @@ class HttpClient {
   // follow those already read into `buffer` and sets *read to their number.
   // True with *read 0 at the end of a complete body; false when the request
   // was never answered or once the bytes that arrived before the transfer
-  // failed (reset, silence past the idle time-out) are all read.
+  // failed (reset, silence past the idle time-out, no window left) are all
+  // read.
   virtual bool InternetReadFile(HINTERNET file, void* buffer,
                                 std::uint32_t toRead, std::uint32_t* read) = 0;
 

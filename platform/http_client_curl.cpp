@@ -28,6 +28,7 @@
 #include "platform/http_client.h"
 #include "platform/http_client_testing.h"
 #include "platform/http_wire.h"
+#include "platform/process_events.h"
 #include "platform/redirect_rule.h"
 #include "platform/response_head.h"
 #include "platform/transfer_watch.h"
@@ -332,6 +333,8 @@ size_t CurlClient::onBody(char* p, size_t size, size_t n, void* user) {
 // would be one more check here.
 int CurlClient::onProgress(void* user, curl_off_t, curl_off_t, curl_off_t,
                            curl_off_t ulnow) {
+  // The window stays closable while a site keeps the program waiting.
+  if (!pumpDuringTransfer()) return 1;
   auto& r = *static_cast<Request*>(user);
   const Clock::time_point now = Clock::now();
   if (!r.watch.watching()) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <thread>
 
 #include "platform/http_client_testing.h"
+#include "platform/process_events.h"
 #include "platform/testing/loopback_server.h"
 
 namespace platform {
@@ -478,6 +480,39 @@ TEST_F(HttpClientTest, FailedTransfersEndInAFailedRead) {
   EXPECT_EQ(silent.body, std::string(3000, 's'));
   EXPECT_GE(took, std::chrono::milliseconds(900));
   EXPECT_LT(took, std::chrono::seconds(4));
+}
+
+// The transfer pump is asked throughout a transfer; once it says that no
+// window is left, the transfer ends as a failed read with what had arrived,
+// long before the idle time-out.
+TEST_F(HttpClientTest, TransferEndsWhenTheTransferPumpGivesFalse) {
+  using namespace std::chrono_literals;
+  std::atomic<bool> answered{false};
+  RawServer server([&](const RawRequest&, RawConnection& c) {
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
+           std::string(3000, 'p'));
+    answered = true;
+    c.holdSilent(10min);
+    c.close();
+  });
+  setHttpTimeouts({.connect = 5s, .idle = 90s, .lowSpeedTime = 90s});
+  // False from the second call after the bytes were sent: the client reads
+  // what is waiting before each call, so by then they have arrived.
+  int callsAfterAnswer = 0;
+  installTransferPump([&] {
+    if (answered) ++callsAfterAnswer;
+    return callsAfterAnswer < 2;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const Result result = fetch({.port = server.port(), .object = "/"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  installTransferPump({});
+  setHttpTimeouts({5s, 1s});  // the suite's time-outs again
+  EXPECT_TRUE(result.sent);
+  EXPECT_FALSE(result.lastReadOk);
+  EXPECT_EQ(result.body, std::string(3000, 'p'));
+  EXPECT_EQ(callsAfterAnswer, 2);
+  EXPECT_LT(took, 60s);
 }
 
 TEST_F(HttpClientTest, InvalidHostFailsTheSendWithoutTraffic) {

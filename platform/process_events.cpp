@@ -10,6 +10,11 @@ std::function<void()>& pump() {
   return installed;
 }
 
+std::function<bool()>& transferPump() {
+  static std::function<bool()> installed;
+  return installed;
+}
+
 }  // namespace
 
 void processEvents() {
@@ -18,6 +23,12 @@ void processEvents() {
 
 void installEventPump(std::function<void()> newPump) {
   pump() = std::move(newPump);
+}
+
+bool pumpDuringTransfer() { return transferPump() ? transferPump()() : true; }
+
+void installTransferPump(std::function<bool()> newPump) {
+  transferPump() = std::move(newPump);
 }
 
 }  // namespace platform

@@ -1,5 +1,8 @@
-// The hook through which non-window code lets pending window messages be
-// handled. It does nothing until the window runtime installs its pump.
+// The hooks through which non-window code lets pending window messages be
+// handled: all of them between steps of a handler, or only those that run no
+// handler while a web transfer waits. Each does nothing until the window
+// runtime installs its pump.
+//
 // Used from the user-interface thread only.
 #pragma once
 
@@ -12,5 +15,19 @@ void processEvents();
 
 // Installs `pump` as what processEvents() runs; an empty function uninstalls.
 void installEventPump(std::function<void()> pump);
+
+// For a transfer that is under way: lets the windows repaint and take a close
+// from the window system (close button, Alt+F4), but handles no mouse or key
+// input, so no handler runs inside; that input waits until the next
+// processEvents or the message loop. Returns false once no window of the
+// program is left, telling the transfer to give up; true while one is, and
+// always true while no transfer pump is installed.
+// Example: an HTTP client calls it about once a second while a site is
+// silent, and aborts the transfer when it gives false.
+bool pumpDuringTransfer();
+
+// Installs `pump` as what pumpDuringTransfer() runs; an empty function
+// uninstalls.
+void installTransferPump(std::function<bool()> pump);
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringView>
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -96,7 +97,10 @@ struct Runtime {
   bool clipboardFails = false;
   QSize screenOverride;
   QObject* keyFilter = nullptr;
+  std::chrono::steady_clock::time_point lastTransferPump;
 };
+
+constexpr std::chrono::milliseconds kTransferPumpInterval{10};
 
 Runtime& runtime() {
   static Runtime state;
@@ -158,6 +162,23 @@ void pumpEvents() {
   while (rt.closeCount == closes &&
          dispatcher->processEvents(QEventLoop::AllEvents)) {
   }
+}
+
+// Inside a web transfer: paints, timers and window-system requests such as a
+// close, never mouse or key input (it stays queued), so no handler can run.
+// Gives false once no window is left, which ends the transfer.
+// A fast transfer asks for every chunk it receives; one round per interval
+// keeps the window live at a fraction of the cost.
+bool pumpTransferEvents() {
+  Runtime& rt = runtime();
+  if (rt.liveWindows == 0) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - rt.lastTransferPump < kTransferPumpInterval) return true;
+  rt.lastTransferPump = now;
+  if (QAbstractEventDispatcher* dispatcher =
+          QAbstractEventDispatcher::instance())
+    dispatcher->processEvents(QEventLoop::ExcludeUserInputEvents);
+  return rt.liveWindows > 0;
 }
 
 bool ensureRuntime() {
@@ -374,6 +395,7 @@ WindowRuntime::WindowRuntime(int argc, char** argv)
 
 WindowRuntime::~WindowRuntime() {
   installEventPump({});
+  installTransferPump({});
   if (!state_->app) return;
   Runtime& rt = runtime();
   std::vector<QPointer<QObject>> windows;
@@ -410,6 +432,7 @@ BuiltWindow buildWindow(const WindowDescription& description) {
       std::vector<std::pair<QWidget*, bool>>(visible.rbegin(), visible.rend()));
 
   installEventPump(pumpEvents);
+  installTransferPump(pumpTransferEvents);
   return built;
 }
 

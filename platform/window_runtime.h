@@ -111,8 +111,8 @@ struct BuiltWindow {
 };
 
 // Builds the window hidden, with all its components. Installs the runtime's
-// pump into processEvents(). Needs the application object (WindowRuntime or a
-// test harness).
+// pumps into processEvents() and pumpDuringTransfer(). Needs the application
+// object (WindowRuntime or a test harness).
 BuiltWindow buildWindow(const WindowDescription& description);
 
 // Event binding. Each bound event calls its handler on the user-interface

@@ -13,7 +13,9 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 
@@ -74,6 +76,18 @@ void whenModal(std::function<void(QWidget*)> drive) {
     drive(modal);
   });
 }
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
 
 // A QString from a UTF-8 literal of this file.
 QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -217,6 +231,31 @@ class WindowRuntimeTest : public QObject {
     QCOMPARE(dialogFileName(built_.dialog), Text());
     QVERIFY(!showFileDialog(built_.dialog));
     QVERIFY(testing::widgetOf(built_.list) == nullptr);
+  }
+
+  // Inside a transfer the pump repaints and takes a close of the window, and
+  // says so once no window is left.
+  void transferPumpRepaintsAndSeesTheClose() {
+    built_ = buildSample();
+    showWindow(built_.window);
+    QWidget* w = testing::widgetOf(built_.window);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    PaintCounter paints;
+    QWidget* edit = testing::widgetOf(built_.edit);
+    edit->installEventFilter(&paints);
+    edit->update();
+    // Only the pump runs here; the toolkit may hold the repaint back a few
+    // milliseconds.
+    for (int i = 0; i < 1000 && paints.count == 0; ++i) {
+      QVERIFY(pumpDuringTransfer());
+      QThread::msleep(2);
+    }
+    QVERIFY(paints.count > 0);
+
+    QTimer::singleShot(0, w, [w] { w->windowHandle()->close(); });
+    for (int i = 0; i < 1000 && pumpDuringTransfer(); ++i) QThread::msleep(2);
+    QVERIFY(!isAlive(built_.window));
+    QVERIFY(!pumpDuringTransfer());
   }
 
   // Rows appended below the visible ones skip the toolkit's full layout; the
