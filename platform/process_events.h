@@ -17,9 +17,10 @@ void processEvents();
 void installEventPump(std::function<void()> pump);
 
 // For a transfer that is under way: lets the windows repaint and take a close
-// from the window system (close button, Alt+F4), but handles no mouse or key
-// input, so no handler runs inside; that input waits until the next
-// processEvents or the message loop. Returns false once no window of the
+// request of the window system, but handles no mouse or key input, so no
+// handler runs inside; that input waits until the next processEvents or the
+// message loop. (Qt on X11 counts the window manager's close request as
+// input: there it waits too.) Returns false once no window of the
 // program is left, telling the transfer to give up; true while one is, and
 // always true while no transfer pump is installed.
 // Example: an HTTP client calls it about once a second while a site is

@@ -166,6 +166,7 @@ void pumpEvents() {
 
 // Inside a web transfer: paints, timers and window-system requests such as a
 // close, never mouse or key input (it stays queued), so no handler can run.
+// On X11 Qt holds the window manager's close request back with the input.
 // Gives false once no window is left, which ends the transfer.
 // A fast transfer asks for every chunk it receives; one round per interval
 // keeps the window live at a fraction of the cost.
