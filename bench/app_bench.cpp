@@ -1,13 +1,21 @@
-// A 1,000-lesson course from the sample site, from the click on the button to
-// the last row, in the real window on the offscreen platform, against the
-// curl program fetching the same 1,001 addresses one after another in one
-// process (the limit: the same requests with nothing else around them).
-#include <benchmark/benchmark.h>
+// The whole road against the sample site: from the click on the button to the
+// last row, in the real window on the offscreen platform, for courses of 100
+// and of 1,000 lessons. Two references fetch the same addresses (the
+// directory, then every lesson) one after another in the same run:
+//
+//   - the curl program, all addresses in one process, with keep-alive;
+//   - a tight libcurl loop on one reused easy handle, sending the same
+//     request lines as the program (the limit for sequential requests).
+//
+// Repetitions are interleaved (curl, libcurl, extraction, curl, ...); each
+// row gives the ratio of the minimum and of the median extraction time to
+// those of its reference. Paint counts per extraction show how much each
+// row repaints.
+#include <curl/curl.h>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPaintEvent>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
 #include <chrono>
@@ -19,19 +27,17 @@
 
 #include "app/settings_testing.h"
 #include "app/start_window.h"
+#include "bench/ratio.h"
 #include "platform/window_runtime.h"
 #include "platform/window_runtime_testing.h"
 #include "tools/sample_site.h"
+#include "web/http_request.h"
 
 namespace {
 
-constexpr int kLessons = 1000;
-sample_site::SampleSite* site = nullptr;
-std::vector<double> extractionSeconds;
-std::vector<double> curlSeconds;
+constexpr int kRepetitions = 7;
 
-// Counts the paint events a widget gets and the pixels they cover, to show
-// how much of the list each appended row repaints.
+// Counts the paint events a widget gets and the pixels they cover.
 class PaintCounter : public QObject {
  public:
   explicit PaintCounter(QWidget* watched) : QObject(watched) {
@@ -51,90 +57,174 @@ class PaintCounter : public QObject {
   }
 };
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-      .count();
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_ExtractionInWindow(benchmark::State& state) {
+std::string directoryAddress(const sample_site::SampleSite& site) {
+  return site.siteRoot() +
+         "?mod=course&act=show&do=dirBrief&sid=12&courseid=34&"
+         "r=0.27450832135372777";
+}
+
+// The addresses an extraction of `lessons` lessons requests, in order.
+std::vector<std::string> addresses(const sample_site::SampleSite& site,
+                                   int lessons) {
+  std::vector<std::string> all{directoryAddress(site)};
+  for (int i = 1; i <= lessons; ++i) all.push_back(site.lessonAddress(i));
+  return all;
+}
+
+// The curl program fetching every address in one process; its config file
+// is written once per course size.
+class CurlProgram {
+ public:
+  explicit CurlProgram(const std::vector<std::string>& urls)
+      : config_("/tmp/courselinks-bench-curl-" + std::to_string(urls.size()) +
+                ".cfg") {
+    std::ofstream out(config_);
+    out << "silent\ncookie = \"/dev/null\"\n";  // the session cookie
+    for (const std::string& url : urls)
+      out << "url = \"" << url << "\"\noutput = \"/dev/null\"\n";
+  }
+  ~CurlProgram() { std::remove(config_.c_str()); }
+
+  // Seconds for one run, or -1 when curl failed.
+  double run() const {
+    const std::string command = "curl -K " + config_;
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) return -1;
+    return secondsSince(start);
+  }
+
+ private:
+  std::string config_;
+};
+
+size_t appendBody(char* p, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(p, size * n);
+  return size * n;
+}
+
+// Every address through one easy handle, kept for the whole run as the
+// program keeps its connections, with its cookie engine on; each body is
+// collected as the program collects it, with the program's request lines.
+class LibcurlLoop {
+ public:
+  LibcurlLoop() : handle_(curl_easy_init()) {
+    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body_);
+    curl_easy_setopt(handle_, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(handle_, CURLOPT_USERAGENT, defaultUserAgent.c_str());
+  }
+  ~LibcurlLoop() { curl_easy_cleanup(handle_); }
+
+  // Seconds for one run, or -1 when a request failed.
+  double run(const std::vector<std::string>& urls) {
+    const auto start = Clock::now();
+    bool ok = true;
+    for (const std::string& url : urls) {
+      curl_slist* headers = nullptr;
+      for (const std::string& line :
+           {std::string("Accept: */*"), "Referer: " + url,
+            std::string("Accept-Language: zh-cn"),
+            std::string("Content-Type: application/x-www-form-urlencoded")})
+        headers = curl_slist_append(headers, line.c_str());
+      curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+      curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers);
+      body_.clear();
+      ok = curl_easy_perform(handle_) == CURLE_OK && ok;
+      curl_slist_free_all(headers);
+    }
+    return ok ? secondsSince(start) : -1;
+  }
+
+ private:
+  CURL* handle_;
+  std::string body_;
+};
+
+// One extraction through a click on the button; -1 when not every lesson
+// was listed.
+double extraction(int lessons) {
   QWidget* button = platform::testing::widgetOf(startWindow().按钮1);
+  const auto start = Clock::now();
+  QTest::mouseClick(button, Qt::LeftButton);
+  const double seconds = secondsSince(start);
+  return platform::listItemCount(startWindow().超级列表框1) == lessons ? seconds
+                                                                       : -1;
+}
+
+// The extraction's times over the reference's, as ratios of the minimum and
+// of the median times.
+void printTimeRatio(const std::string& name, const std::vector<double>& ours,
+                    const std::vector<double>& reference, double aim) {
+  bench::printRatio(name, bench::minimum(ours) / bench::minimum(reference),
+                    bench::median(ours) / bench::median(reference),
+                    bench::atMost(aim));
+}
+
+bool benchCourse(sample_site::SampleSite& site, LibcurlLoop& loop,
+                 int lessons) {
+  site.setLessons(lessons);
+  const std::vector<std::string> urls = addresses(site, lessons);
+  const CurlProgram curl(urls);
   auto* list = static_cast<QAbstractScrollArea*>(
       platform::testing::widgetOf(startWindow().超级列表框1));
-  PaintCounter viewportPaints(list->viewport());
-  PaintCounter scrollBarPaints(list->verticalScrollBar());
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    QTest::mouseClick(button, Qt::LeftButton);
-    extractionSeconds.push_back(secondsSince(start));
-  }
-  const int rows = platform::listItemCount(startWindow().超级列表框1);
-  state.counters["rows"] = rows;
-  // Per extraction: paint events of the item area and the pixels they cover,
-  // and paint events of the vertical scroll bar.
-  const double runs = static_cast<double>(state.iterations());
-  state.counters["viewportPaints"] =
-      static_cast<double>(viewportPaints.events) / runs;
-  state.counters["viewportPixels"] =
-      static_cast<double>(viewportPaints.pixels) / runs;
-  state.counters["scrollBarPaints"] =
-      static_cast<double>(scrollBarPaints.events) / runs;
-  if (rows != kLessons) state.SkipWithError("not every lesson was listed");
-}
+  PaintCounter viewport(list->viewport());
+  PaintCounter bar(list->verticalScrollBar());
+  extraction(lessons);  // warm: fonts, glyphs, connections
+  loop.run(urls);
+  viewport.events = viewport.pixels = bar.events = bar.pixels = 0;
 
-void BM_CurlSameAddresses(benchmark::State& state) {
-  // The directory first (it sets the session cookie), then every lesson.
-  const std::string config = "/tmp/courselinks-bench-curl.cfg";
-  {
-    std::ofstream out(config);
-    out << "silent\ncookie = \"/dev/null\"\n";
-    const std::string directory = site->siteRoot() +
-                                  "?mod=course&act=show&do=dirBrief&sid=12&"
-                                  "courseid=34&r=0.27450832135372777";
-    out << "url = \"" << directory << "\"\noutput = \"/dev/null\"\n";
-    for (int i = 1; i <= kLessons; ++i)
-      out << "url = \"" << site->lessonAddress(i)
-          << "\"\noutput = \"/dev/null\"\n";
+  std::vector<double> curlRuns, loopRuns, ours;
+  for (int i = 0; i < kRepetitions; ++i) {
+    curlRuns.push_back(curl.run());
+    loopRuns.push_back(loop.run(urls));
+    ours.push_back(extraction(lessons));
   }
-  const std::string command = "curl -K " + config;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-    curlSeconds.push_back(secondsSince(start));
+  for (const auto* runs : {&curlRuns, &loopRuns, &ours}) {
+    for (double s : *runs) {
+      if (s <= 0) {
+        std::fprintf(stderr, "app_bench: a run of %d lessons failed\n",
+                     lessons);
+        return false;
+      }
+    }
   }
-  std::remove(config.c_str());
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
+  const double runs = kRepetitions;
+  std::printf(
+      "# %d lessons: extraction %.1f ms, curl %.1f ms, libcurl loop %.1f ms "
+      "(medians); per extraction %.0f item-area paints (%.0f pixels), %.0f "
+      "scroll bar paints (%.0f pixels)\n",
+      lessons, bench::median(ours) * 1e3, bench::median(curlRuns) * 1e3,
+      bench::median(loopRuns) * 1e3, viewport.events / runs,
+      viewport.pixels / runs, bar.events / runs, bar.pixels / runs);
+  const std::string size = std::to_string(lessons);
+  printTimeRatio("extraction_" + size + "_vs_curl", ours, curlRuns, 1.25);
+  printTimeRatio("extraction_" + size + "_vs_libcurl_loop", ours, loopRuns,
+                 1.3);
+  return true;
 }
 
 }  // namespace
 
-BENCHMARK(BM_ExtractionInWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CurlSameAddresses)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  sample_site::SampleSite sampleSite(kLessons);
-  if (!sampleSite.start()) return 1;
-  site = &sampleSite;
-  setSettingsForTesting(sampleSite.siteRoot(),
-                        "http://video.example.com/vedio/");
+  sample_site::SampleSite site(1000);
+  if (!site.start()) return 1;
+  setSettingsForTesting(site.siteRoot(), "http://video.example.com/vedio/");
   buildStartWindow();
-  platform::setEditText(startWindow().编辑框1, sampleSite.courseAddress());
-
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  const double ours = median(extractionSeconds);
-  const double limit = median(curlSeconds);
-  if (ours > 0 && limit > 0)
-    std::printf(
-        "extraction %.3f s, curl %.3f s: %.2fx the curl time (aim: 1.25x or "
-        "better)\n",
-        ours, limit, ours / limit);
-  return 0;
+  platform::setEditText(startWindow().编辑框1, site.courseAddress());
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  bool ok = true;
+  {
+    LibcurlLoop loop;
+    for (int lessons : {100, 1000}) ok = benchCourse(site, loop, lessons) && ok;
+  }
+  curl_global_cleanup();
+  return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/list_view.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,77 +12,16 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
-#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <algorithm>
+
+#include "platform/list_scroll_bar.h"
 
 namespace platform {
 namespace {
 
 // The role under which a list cell keeps the exact bytes that were set.
 constexpr int kBytesRole = Qt::UserRole + 1;
-
-// The list's vertical scroll bar. Every row appended changes its range, and
-// the toolkit repaints the whole bar for each change, even once the slider
-// has reached its smallest length and stays at the top, when the bar looks
-// the same as before. A change of range or steps that leaves the bar looking
-// as it was last painted is not repainted; every other change is.
-class RuntimeScrollBar : public QScrollBar {
- public:
-  using QScrollBar::QScrollBar;
-
- protected:
-  void sliderChange(SliderChange change) override {
-    if ((change == SliderRangeChange || change == SliderStepsChange) &&
-        painted_) {
-      const Look now = look();
-      if (!now.transient && now == shown_) return;
-    }
-    QScrollBar::sliderChange(change);
-  }
-
-  void paintEvent(QPaintEvent* event) override {
-    shown_ = look();
-    painted_ = true;
-    QScrollBar::paintEvent(event);
-  }
-
- private:
-  // What the painted bar depends on: its rectangle and states, the slider's
-  // place, whether the slider is at either end, and whether the bar flashes
-  // on a change (then every change is shown).
-  struct Look {
-    QRect rect;
-    QRect slider;
-    int state = 0;
-    int activeSubControls = 0;
-    bool atMinimum = false;
-    bool atMaximum = false;
-    bool noRange = false;
-    bool transient = true;
-    bool operator==(const Look&) const = default;
-  };
-
-  Look look() const {
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    Look l;
-    l.rect = option.rect;
-    l.slider = style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                       QStyle::SC_ScrollBarSlider, this);
-    l.state = static_cast<int>(option.state);
-    l.activeSubControls = static_cast<int>(option.activeSubControls);
-    l.atMinimum = option.sliderValue == option.minimum;
-    l.atMaximum = option.sliderValue == option.maximum;
-    l.noRange = option.minimum == option.maximum;
-    l.transient =
-        style()->styleHint(QStyle::SH_ScrollBar_Transient, &option, this) != 0;
-    return l;
-  }
-
-  bool painted_ = false;
-  Look shown_;
-};
 
 // Cells drawn without a focus rectangle of their own: the list draws one
 // around the whole current row.
@@ -112,7 +52,7 @@ RuntimeListView::RuntimeListView(const QStringList& captions,
                                  const std::vector<int>& widths,
                                  QWidget* parent)
     : QTableWidget(0, static_cast<int>(captions.size()), parent) {
-  setVerticalScrollBar(new RuntimeScrollBar(Qt::Vertical, this));
+  setVerticalScrollBar(new ListScrollBar(Qt::Vertical, this));
   setHorizontalHeaderLabels(captions);
   for (size_t i = 0; i < widths.size(); ++i)
     setColumnWidth(static_cast<int>(i), widths[i]);
@@ -140,12 +80,14 @@ RuntimeListView::RuntimeListView(const QStringList& captions,
 }
 
 // The toolkit answers every change of the row count with a layout of the
-// items that repaints the whole item area, which for a row appended below
-// the visible rows shows nothing new. Such a row is laid out here at once,
-// with the scroll bar ranges brought up to date (the scroll bar repaints
-// itself), and nothing of the item area is repainted. A layout still due
-// from something else runs in full first, and a row that shows, even in
-// part, goes the toolkit's usual way.
+// items that repaints the whole item area, although a row appended after
+// the last one changes nothing but its own strip and the vertical scroll
+// bar. Such a row is laid out here at once: the scroll bar's range is
+// brought up to date (the bar repaints itself as far as its look changed)
+// and only the row's strip is repainted, or nothing of the item area for a
+// row below the visible rows. A layout still due from something else runs
+// in full first; a row that makes the scroll bar appear, or anything the
+// shortcut does not cover, goes the toolkit's usual way.
 int RuntimeListView::appendRow() {
   const int row = rowCount();
   const bool shown = isVisible();
@@ -154,10 +96,10 @@ int RuntimeListView::appendRow() {
   if (rowCount() != row + 1) return -1;
   for (int column = 0; column < columnCount(); ++column)
     setItem(row, column, newCell());
-  if (shown && rowViewportPosition(row) >= viewport()->height()) {
-    appendedOutOfSight_ = true;
+  if (shown) {
+    appendedRow_ = row;
     executeDelayedItemsLayout();  // the layout the row itself asked for
-    appendedOutOfSight_ = false;
+    appendedRow_ = -1;
   }
   return row;
 }
@@ -178,55 +120,94 @@ QByteArray RuntimeListView::cellBytes(int row, int column) const {
   return cell ? cell->data(kBytesRole).toByteArray() : QByteArray();
 }
 
-// The layout of the items; for a row appended out of sight only the
-// vertical scroll bar's range and steps, computed as the table computes
-// them. The table's own geometry update would also lay out the frame's
+// The layout of the items; for a row just appended, only what the row
+// changes. The table's own geometry update would also lay out the frame's
 // children again, which raises both scroll bars in turn and so repaints
 // them and everything beneath them, although nothing else has moved.
 void RuntimeListView::doItemsLayout() {
-  if (!appendedOutOfSight_ || !updateVerticalRange())
+  if (appendedRow_ < 0 || !layOutAppendedRow(appendedRow_))
     QTableWidget::doItemsLayout();
 }
 
-// The vertical scroll bar after rows were appended, the headers, margins
-// and viewport unchanged; false (nothing done) where the table would size
-// the viewport afresh or scroll by pixels.
-bool RuntimeListView::updateVerticalRange() {
+// A single cell of the last row below the visible rows has nothing to
+// repaint; the toolkit would look its row's position up all the same, and
+// that lookup walks every row once rows were added. Cells with an editor,
+// or with an accessibility client listening, go the usual way.
+void RuntimeListView::dataChanged(const QModelIndex& topLeft,
+                                  const QModelIndex& bottomRight,
+                                  const QList<int>& roles) {
+  if (topLeft == bottomRight && topLeft.isValid() && isVisible() &&
+      !indexWidget(topLeft) && !QAccessible::isActive()) {
+    const int top = lastRowTop(topLeft.row());
+    if (top >= viewport()->height()) return;
+  }
+  QTableWidget::dataChanged(topLeft, bottomRight, roles);
+}
+
+// The top of `row` in the item area when it is the last row, shown and in
+// place, worked out from the header's length; -1 for any other row.
+int RuntimeListView::lastRowTop(int row) const {
+  const QHeaderView* rows = verticalHeader();
+  if (row != rows->count() - 1 || rows->sectionsMoved() ||
+      rows->isSectionHidden(row))
+    return -1;
+  return rows->length() - rows->sectionSize(row) - rows->offset();
+}
+
+// The layout after `row` was appended as the last row, the headers, margins
+// and viewport otherwise unchanged: the vertical scroll bar's range and
+// steps, computed as the table computes them, and a repaint of the row's
+// strip where it shows. False (nothing done) where the table would size the
+// viewport afresh, scroll by pixels, or show or hide a scroll bar.
+bool RuntimeListView::layOutAppendedRow(int row) {
+  const int top = lastRowTop(row);
+  if (top < 0 || verticalScrollMode() != ScrollPerItem) return false;
   QHeaderView* rows = verticalHeader();
   QHeaderView* columns = horizontalHeader();
-  const QSize view = viewport()->size();
+  QScrollBar* bar = verticalScrollBar();
   const QSize most = maximumViewportSize();
-  if (verticalScrollMode() != ScrollPerItem ||
-      (most.width() >= columns->length() && most.height() >= rows->length()))
+  if (most.width() >= columns->length() && most.height() >= rows->length()) {
+    // Every row fits: the range stays empty and the bar hidden.
+    if (bar->minimum() != 0 || bar->maximum() != 0) return false;
+  } else if (!updateVerticalRange()) {
     return false;
+  }
+  if (top < viewport()->height())
+    viewport()->update(0, top, viewport()->width(), rows->sectionSize(row));
+  return true;
+}
+
+// The vertical scroll bar after rows were appended to rows that already
+// overflowed the viewport; false (nothing done) where the bar is hidden or
+// its value would change.
+bool RuntimeListView::updateVerticalRange() {
+  QHeaderView* rows = verticalHeader();
+  const int viewHeight = viewport()->height();
   const int count = rows->count();
   int rowsInView = 0;
   for (int height = 0, row = count - 1; row >= 0; --row) {
     const int logical = rows->logicalIndex(row);
     if (rows->isSectionHidden(logical)) continue;
     height += rows->sectionSize(logical);
-    if (height > view.height()) break;
+    if (height > viewHeight) break;
     ++rowsInView;
   }
   rowsInView = std::max(rowsInView, 1);
   const int shownRows = count - rows->hiddenSectionCount();
   QScrollBar* bar = verticalScrollBar();
   const int maximum = shownRows - rowsInView;
-  // A bar that shows and goes on showing: the frame's children stay where
-  // they are, so the frame is not told of the new range (it would lay them
-  // out again, raising the bar and so repainting it). A bar that appears
-  // goes the usual way.
+  // A bar that shows and goes on showing, its value kept: the frame's
+  // children stay where they are and the rows do not scroll, so neither
+  // the frame nor the rows are told of the new range (the frame would lay
+  // its children out again, raising the bar and so repainting it). A bar
+  // that appears goes the usual way.
   if (bar->isHidden() || bar->minimum() != 0 || bar->maximum() <= 0 ||
-      maximum <= 0)
+      maximum <= 0 || maximum < bar->value())
     return false;
-  {
-    const QSignalBlocker quiet(bar);
-    bar->setRange(0, maximum);
-    bar->setPageStep(rowsInView);
-    bar->setSingleStep(1);
-  }
-  if (rowsInView >= shownRows) rows->setOffset(0);
-  rows->setOffsetToSectionPosition(bar->value());
+  const QSignalBlocker quiet(bar);
+  bar->setRange(0, maximum);
+  bar->setPageStep(rowsInView);
+  bar->setSingleStep(1);
   return true;
 }
 

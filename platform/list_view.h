@@ -1,7 +1,8 @@
 // The window runtime's list view: a report-style list of non-editable rows
 // selected whole, one at a time, that reports right clicks and double clicks
-// in its item area and keeps the exact bytes set into each cell. Rows
-// appended out of sight repaint only the vertical scroll bar.
+// in its item area and keeps the exact bytes set into each cell. A row
+// appended repaints only its own strip (nothing when out of sight) and the
+// vertical scroll bar as far as its look changed.
 //
 // The keyboard works on rows: Up, Down, PgUp, PgDn, Home and End move the
 // selected row, Left and Right scroll sideways, type-ahead matches the first
@@ -50,6 +51,8 @@ class RuntimeListView : public QTableWidget {
 
  protected:
   void doItemsLayout() override;
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -61,11 +64,13 @@ class RuntimeListView : public QTableWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  int lastRowTop(int row) const;
+  bool layOutAppendedRow(int row);
   bool updateVerticalRange();
   QRect rowRect(const QModelIndex& index) const;
 
   bool rightPressed_ = false;
-  bool appendedOutOfSight_ = false;
+  int appendedRow_ = -1;  // the row being laid out by appendRow, else -1
 };
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -282,6 +283,63 @@ class WindowRuntimeTest : public QObject {
     processEvents();
     const QRect last = table->visualItemRect(table->item(299, 1));
     QVERIFY(table->viewport()->rect().contains(last));
+  }
+
+  // Rows appended one by one repaint only what they change. What the window
+  // shows after each step must be what a repaint of the whole window shows:
+  // rows in sight, the row that brings the scroll bars, rows below the
+  // visible ones while the slider shrinks and after, the view scrolled to
+  // the end, rows appended there, and a later text of the last row in sight.
+  void rowsAppendedShowAsAFullRepaintDoes() {
+    built_ = buildSample();
+    showWindow(built_.window);
+    QWidget* window = testing::widgetOf(built_.window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* table = qobject_cast<QTableWidget*>(testing::widgetOf(built_.list));
+    QVERIFY(table != nullptr);
+    // What the window shows, and the same window drawn afresh.
+    auto shown = [window] {
+      return window->screen()
+          ->grabWindow(window->winId())
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
+    };
+    auto repainted = [window] {
+      return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // Every third row keeps its empty cells.
+    auto append = [this](int rows) {
+      for (int i = 0; i < rows; ++i) {
+        const int row = insertListItem(built_.list);
+        if (row % 3 != 2) {
+          setListItemText(built_.list, row, 0, std::to_string(row + 1));
+          setListItemText(built_.list, row, 1, "row " + std::to_string(row));
+        }
+        processEvents();
+      }
+    };
+    for (int rows : {3, 6, 1, 1, 5, 40, 200}) {
+      append(rows);
+      const QImage now = shown();
+      QCOMPARE(now, repainted());
+    }
+    table->scrollToBottom();
+    processEvents();
+    QVERIFY(table->viewport()->rect().contains(
+        table->visualItemRect(table->item(table->rowCount() - 1, 1))));
+    QImage now = shown();
+    QCOMPARE(now, repainted());
+    const int maximum = table->verticalScrollBar()->maximum();
+    append(2);
+    QCOMPARE(table->verticalScrollBar()->maximum(), maximum + 2);
+    now = shown();
+    QCOMPARE(now, repainted());
+    table->scrollToBottom();
+    processEvents();
+    setListItemText(built_.list, table->rowCount() - 1, 1, "changed");
+    processEvents();
+    now = shown();
+    QCOMPARE(now, repainted());
   }
 
   void messageBoxDefaults() {
