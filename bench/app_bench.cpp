@@ -157,15 +157,6 @@ double extraction(int lessons) {
                                                                        : -1;
 }
 
-// The extraction's times over the reference's, as ratios of the minimum and
-// of the median times.
-void printTimeRatio(const std::string& name, const std::vector<double>& ours,
-                    const std::vector<double>& reference, double aim) {
-  bench::printRatio(name, bench::minimum(ours) / bench::minimum(reference),
-                    bench::median(ours) / bench::median(reference),
-                    bench::atMost(aim));
-}
-
 bool benchCourse(sample_site::SampleSite& site, LibcurlLoop& loop,
                  int lessons) {
   site.setLessons(lessons);
@@ -203,9 +194,10 @@ bool benchCourse(sample_site::SampleSite& site, LibcurlLoop& loop,
       bench::median(loopRuns) * 1e3, viewport.events / runs,
       viewport.pixels / runs, bar.events / runs, bar.pixels / runs);
   const std::string size = std::to_string(lessons);
-  printTimeRatio("extraction_" + size + "_vs_curl", ours, curlRuns, 1.25);
-  printTimeRatio("extraction_" + size + "_vs_libcurl_loop", ours, loopRuns,
-                 1.3);
+  bench::printCost("extraction_" + size + "_vs_curl", ours, curlRuns,
+                   bench::atMost(1.25));
+  bench::printCost("extraction_" + size + "_vs_libcurl_loop", ours, loopRuns,
+                   bench::atMost(1.3));
   return true;
 }
 

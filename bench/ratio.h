@@ -102,4 +102,13 @@ inline void printSpeed(const std::string& name, const Timings& t, Aim aim) {
              median(t.reference) / median(t.measured), aim);
 }
 
+// Prints the cost row of `measured` against `reference`: the measured time
+// over the reference's, so less is better.
+inline void printCost(const std::string& name,
+                      const std::vector<double>& measured,
+                      const std::vector<double>& reference, Aim aim) {
+  printRatio(name, minimum(measured) / minimum(reference),
+             median(measured) / median(reference), aim);
+}
+
 }  // namespace bench
