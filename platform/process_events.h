@@ -17,12 +17,11 @@ void processEvents();
 void installEventPump(std::function<void()> pump);
 
 // For a transfer that is under way: lets the windows repaint and take a close
-// request of the window system, but handles no mouse or key input, so no
-// handler runs inside; that input waits until the next processEvents or the
-// message loop. (Qt on X11 counts the window manager's close request as
-// input: there it waits too.) Returns false once no window of the
-// program is left, telling the transfer to give up; true while one is, and
-// always true while no transfer pump is installed.
+// (the close button, Alt+F4 or Esc), but runs no handler inside: other mouse
+// and key input waits, in its order, until the next processEvents or the
+// message loop. Returns false once no window of the program is left, telling
+// the transfer to give up; true while one is, and always true while no
+// transfer pump is installed.
 // Example: an HTTP client calls it about once a second while a site is
 // silent, and aborts the transfer when it gives false.
 bool pumpDuringTransfer();

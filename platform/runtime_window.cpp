@@ -13,6 +13,11 @@
 namespace platform {
 namespace {
 
+Qt::KeyboardModifiers keyModifiers(const QKeyEvent& key) {
+  return key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                            Qt::AltModifier | Qt::MetaModifier);
+}
+
 // Looks at every key press of the application before its receiver does and
 // takes those that a runtime window handles itself.
 class KeyFilter : public QObject {
@@ -33,9 +38,7 @@ class KeyFilter : public QObject {
  private:
   // True when the key was the window's.
   static bool handleKey(RuntimeWindow* window, const QKeyEvent* key) {
-    const Qt::KeyboardModifiers mods =
-        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                            Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods = keyModifiers(*key);
     const int k = key->key();
     if (k == Qt::Key_Tab && mods == Qt::NoModifier) {
       window->moveFocus(true);
@@ -46,9 +49,7 @@ class KeyFilter : public QObject {
       window->moveFocus(false);
       return true;
     }
-    // Esc from any component, and Alt+F4 also where no window manager takes it.
-    if ((k == Qt::Key_Escape && mods == Qt::NoModifier) ||
-        (k == Qt::Key_F4 && mods == Qt::AltModifier)) {
+    if (isCloseKey(*key)) {
       window->close();
       return true;
     }
@@ -158,6 +159,13 @@ void RuntimeWindow::fitOuterSize() {
   const QSize extra = frame - size();
   setFixedSize(outerSize_ - extra);
   move(placement_.left, placement_.top);
+}
+
+// Esc from any component, and Alt+F4 also where no window manager takes it.
+bool isCloseKey(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers mods = keyModifiers(key);
+  return (key.key() == Qt::Key_Escape && mods == Qt::NoModifier) ||
+         (key.key() == Qt::Key_F4 && mods == Qt::AltModifier);
 }
 
 QObject* installWindowKeyFilter(QApplication* app) {

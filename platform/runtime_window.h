@@ -16,6 +16,7 @@
 #include "platform/window_runtime.h"
 
 class QApplication;
+class QKeyEvent;
 
 namespace platform {
 
@@ -61,6 +62,10 @@ class RuntimeWindow : public QWidget {
   bool sizeChecked_ = false;
   std::vector<std::pair<QPointer<QWidget>, bool>> navigation_;
 };
+
+// True for the keys with which a runtime window closes itself, and does
+// nothing else, from any of its components: Esc and Alt+F4.
+bool isCloseKey(const QKeyEvent& key);
 
 // Installs on `app` the filter through which each runtime window sees every
 // key press meant for itself or a component before the component does, also

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/input_hold.h"
 #include "platform/list_view.h"
 #include "platform/message_box.h"
 #include "platform/runtime_window.h"
@@ -97,6 +98,7 @@ struct Runtime {
   bool clipboardFails = false;
   QSize screenOverride;
   QObject* keyFilter = nullptr;
+  InputHold* inputHold = nullptr;
   std::chrono::steady_clock::time_point lastTransferPump;
 };
 
@@ -165,8 +167,10 @@ void pumpEvents() {
 }
 
 // Inside a web transfer: paints, timers and window-system requests such as a
-// close, never mouse or key input (it stays queued), so no handler can run.
-// On X11 Qt holds the window manager's close request back with the input.
+// close, and the keys that only close a window; other mouse and key input is
+// held back until the transfer is over, so no handler can run. (Qt on X11
+// queues the window manager's close request with the input: excluding input
+// from the round would hold the close back too.)
 // Gives false once no window is left, which ends the transfer.
 // A fast transfer asks for every chunk it receives; one round per interval
 // keeps the window live at a fraction of the cost.
@@ -176,9 +180,10 @@ bool pumpTransferEvents() {
   const auto now = std::chrono::steady_clock::now();
   if (now - rt.lastTransferPump < kTransferPumpInterval) return true;
   rt.lastTransferPump = now;
-  if (QAbstractEventDispatcher* dispatcher =
-          QAbstractEventDispatcher::instance())
-    dispatcher->processEvents(QEventLoop::ExcludeUserInputEvents);
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher && rt.inputHold)
+    rt.inputHold->holdDuring(
+        [dispatcher] { dispatcher->processEvents(QEventLoop::AllEvents); });
   return rt.liveWindows > 0;
 }
 
@@ -190,6 +195,11 @@ bool ensureRuntime() {
     rt.keyFilter = installWindowKeyFilter(app);
     QObject::connect(rt.keyFilter, &QObject::destroyed,
                      [] { runtime().keyFilter = nullptr; });
+  }
+  if (!rt.inputHold) {
+    rt.inputHold = new InputHold(app);
+    QObject::connect(rt.inputHold, &QObject::destroyed,
+                     [] { runtime().inputHold = nullptr; });
   }
   // The runtime ends the loop itself once no window is left.
   QApplication::setQuitOnLastWindowClosed(false);

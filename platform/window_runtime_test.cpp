@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,9 @@
 #include <QWindow>
 #include <QtTest>
 #include <functional>
+#include <vector>
 
+#include "platform/input_hold.h"
 #include "platform/window_runtime_testing.h"
 
 using namespace platform;
@@ -78,17 +81,53 @@ void whenModal(std::function<void(QWidget*)> drive) {
   });
 }
 
-// Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject {
+// Counts the events of one type that the widgets it watches receive.
+class EventCounter : public QObject {
  public:
+  explicit EventCounter(QEvent::Type type) : type_(type) {}
   int count = 0;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
+    if (event->type() == type_) ++count;
     return false;
   }
+
+ private:
+  QEvent::Type type_;
 };
+
+// Input as the window system hands it to a native window, posted so that it
+// arrives in the next round of the event loop.
+void postKey(QWindow* window, Qt::Key key, Qt::KeyboardModifiers mods = {},
+             const QString& text = {}) {
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+    QCoreApplication::postEvent(window, new QKeyEvent(type, key, mods, text));
+}
+
+void postClick(QWindow* window, QWidget* target) {
+  const QPoint at = target->mapTo(target->window(), target->rect().center());
+  for (QEvent::Type type :
+       {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QCoreApplication::postEvent(
+        window, new QMouseEvent(type, at, window->mapToGlobal(at),
+                                Qt::LeftButton, held, Qt::NoModifier));
+  }
+}
+
+// Runs the transfer pump as a silent transfer does, for long enough to take
+// several rounds; false once it tells the transfer to end.
+bool pumpAsATransfer() {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 60) {
+    if (!pumpDuringTransfer()) return false;
+    QThread::msleep(2);
+  }
+  return true;
+}
 
 // A QString from a UTF-8 literal of this file.
 QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -241,7 +280,7 @@ class WindowRuntimeTest : public QObject {
     showWindow(built_.window);
     QWidget* w = testing::widgetOf(built_.window);
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    PaintCounter paints;
+    EventCounter paints(QEvent::Paint);
     QWidget* edit = testing::widgetOf(built_.edit);
     edit->installEventFilter(&paints);
     edit->update();
@@ -257,6 +296,70 @@ class WindowRuntimeTest : public QObject {
     for (int i = 0; i < 1000 && pumpDuringTransfer(); ++i) QThread::msleep(2);
     QVERIFY(!isAlive(built_.window));
     QVERIFY(!pumpDuringTransfer());
+  }
+
+  // Keys and clicks that arrive inside a transfer run nothing there; they
+  // are handed on in their order once it is over, at most a bounded number.
+  void inputInsideATransferWaitsForItsEnd() {
+    built_ = buildSample();
+    showWindow(built_.window);
+    QWidget* w = testing::widgetOf(built_.window);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QWindow* native = w->windowHandle();
+    QVERIFY(testing::widgetOf(built_.edit)->hasFocus());
+    std::vector<Text> textAtClicks;
+    bindClicked(built_.button,
+                [&] { textAtClicks.push_back(editText(built_.edit)); });
+
+    postKey(native, Qt::Key_A, Qt::NoModifier, "a");
+    postKey(native, Qt::Key_B, Qt::NoModifier, "b");
+    postClick(native, testing::widgetOf(built_.button));
+    QVERIFY(pumpAsATransfer());
+    QCOMPARE(editText(built_.edit), Text());
+    QVERIFY(textAtClicks.empty());
+    processEvents();  // the transfer is over
+    QCOMPARE(textAtClicks, std::vector<Text>{"ab"});
+
+    // A flood of keys is kept only up to the bound.
+    EventCounter keys(QEvent::KeyPress);
+    QWidget* button = testing::widgetOf(built_.button);
+    button->setFocus();
+    button->installEventFilter(&keys);
+    const int flood = int(InputHold::kMaxHeld) + 500;
+    for (int i = 0; i < flood; ++i)
+      QCoreApplication::postEvent(
+          native, new QKeyEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier));
+    QVERIFY(pumpAsATransfer());
+    QCOMPARE(keys.count, 0);
+    processEvents();
+    QCOMPARE(keys.count, int(InputHold::kMaxHeld));
+  }
+
+  // The keys with which the window closes itself also work inside a
+  // transfer and end it; the input held before them never runs.
+  void closeKeysInsideATransferEndIt_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("mods");
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Alt+F4") << int(Qt::Key_F4) << int(Qt::AltModifier);
+  }
+
+  void closeKeysInsideATransferEndIt() {
+    QFETCH(int, key);
+    QFETCH(int, mods);
+    built_ = buildSample();
+    showWindow(built_.window);
+    QWidget* w = testing::widgetOf(built_.window);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    int clicks = 0;
+    bindClicked(built_.button, [&] { ++clicks; });
+    postClick(w->windowHandle(), testing::widgetOf(built_.button));
+    postKey(w->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(mods));
+    QVERIFY(!pumpAsATransfer());
+    QVERIFY(!isAlive(built_.window));
+    processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(clicks, 0);
   }
 
   // Rows appended below the visible ones skip the toolkit's full layout; the

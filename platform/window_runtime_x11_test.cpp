@@ -2,60 +2,23 @@
 // from the X server, so only a real one (Xvfb with openbox under the test
 // script) shows it. Without a display the test reports itself skipped.
 
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 
+#include "platform/testing/x11_server.h"
+#include "platform/testing/x11_test_main.h"
 #include "platform/window_runtime.h"
 #include "platform/window_runtime_testing.h"
 
 using namespace platform;
+using namespace x11_testing;
 
 namespace {
-
-xcb_connection_t* connection() {
-  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-      ->connection();
-}
-
-xcb_atom_t atom(const char* name) {
-  const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(
-      connection(), 0, static_cast<uint16_t>(std::strlen(name)), name);
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(connection(), cookie, nullptr);
-  const xcb_atom_t result =
-      reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(reply);
-  return result;
-}
-
-// The bytes of a window property; nothing when the window has none.
-std::optional<QByteArray> windowProperty(xcb_window_t window,
-                                         const char* name) {
-  const xcb_get_property_cookie_t cookie =
-      xcb_get_property(connection(), 0, window, atom(name),
-                       XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16);
-  xcb_get_property_reply_t* reply =
-      xcb_get_property_reply(connection(), cookie, nullptr);
-  std::optional<QByteArray> result;
-  if (reply && reply->type != XCB_ATOM_NONE) {
-    const int bytes = xcb_get_property_value_length(reply);
-    result = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                        bytes);
-  }
-  std::free(reply);
-  return result;
-}
 
 // A text property as a reader of C strings sees it: up to the first zero
 // byte; "<none>" for a missing property.
@@ -67,10 +30,6 @@ QByteArray text(xcb_window_t window, const char* name) {
       static_cast<qsizetype>(qstrnlen(bytes->constData(), bytes->size())));
 }
 
-xcb_window_t rootWindow() {
-  return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
-}
-
 // The four names a window gives a window manager, as "NAME=text" each.
 QByteArray names(xcb_window_t window) {
   QByteArrayList shown;
@@ -78,10 +37,6 @@ QByteArray names(xcb_window_t window) {
        {"WM_NAME", "_NET_WM_NAME", "WM_ICON_NAME", "_NET_WM_ICON_NAME"})
     shown << QByteArray(name) + "=" + text(window, name);
   return shown.join(' ');
-}
-
-bool windowManagerRuns() {
-  return windowProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK").has_value();
 }
 
 xcb_window_t idOf(QWidget* window) {
@@ -177,14 +132,7 @@ class WindowRuntimeX11Test : public QObject {
 };
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::puts("skipped: no X display (scripts/test runs this under Xvfb)");
-    return 77;
-  }
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QApplication app(argc, argv);
-  WindowRuntimeX11Test test;
-  return QTest::qExec(&test, argc, argv);
+  return x11_testing::runOnX11<WindowRuntimeX11Test>(argc, argv);
 }
 
 #include "window_runtime_x11_test.moc"
