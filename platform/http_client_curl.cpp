@@ -387,6 +387,9 @@ void CurlClient::setTarget(CURL* e, const Request& r, const std::string& url) {
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // redirect_rule.h decides
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  // An aborted transfer returns at once, not after a name lookup that is
+  // still running (a close of the window during the lookup).
+  curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, r.httpVersion);
   curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);

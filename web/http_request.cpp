@@ -53,14 +53,14 @@ CookieString cookiesSetBy(const Text& headers) {
 // it to ever larger buffers while the client still holds the rest: the peak
 // stays near one copy of the body.
 void reserveAnnouncedBody(platform::HttpClient& client, HINTERNET request,
-                          ByteBuffer& body) {
+                          bool bodyFollows, ByteBuffer& body) {
   std::uint32_t length = 0;
   std::uint32_t size = sizeof length;
   if (client.HttpQueryInfoA(request,
                             platform::HTTP_QUERY_CONTENT_LENGTH |
                                 platform::HTTP_QUERY_FLAG_NUMBER,
                             &length, &size, nullptr) &&
-      size == sizeof length) {
+      size == sizeof length && bodyFollows) {
     body.reserve(std::min(length, kMaxReserve));
   }
 }
@@ -165,7 +165,8 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method, const Text& postText,
 
   // Reading the body until a read gives no bytes.
   ByteBuffer responseBody;
-  reserveAnnouncedBody(client, request, responseBody);
+  // A HEAD answer announces the length of a body it does not send.
+  reserveAnnouncedBody(client, request, method != 2, responseBody);
   std::array<unsigned char, kReadSize> buffer{};
   std::uint32_t count = 0;
   do {
@@ -174,6 +175,10 @@ ByteBuffer httpRequest(const Text& url, HttpMethod method, const Text& postText,
     responseBody.insert(responseBody.end(), buffer.begin(),
                         buffer.begin() + count);
   } while (count != 0);
+  // A site that announced more than it sent leaves no reserve behind.
+  if (responseBody.capacity() / 2 > responseBody.size() + kReadSize) {
+    responseBody.shrink_to_fit();
+  }
 
   // The response's header block, its Set-Cookie name spelt one way.
   answerHeaders.assign(kHeaderBufferSize, ' ');
