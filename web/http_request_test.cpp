@@ -608,7 +608,11 @@ TEST_F(HttpRequestTest, NetworkFaults) {
   EXPECT_EQ(requestHeaders,
             "Accept: */*\r\nReferer: " + refusedUrl + kDefaultBlockTail);
 
-  EXPECT_EQ(str(httpRequest(rawUrl("/reset"))), std::string(4000, 'r'));
+  // The answer promised 100,000 bytes: what the reserve took for them goes
+  // back once fewer arrived.
+  const ByteBuffer broken = httpRequest(rawUrl("/reset"));
+  EXPECT_EQ(str(broken), std::string(4000, 'r'));
+  EXPECT_LT(broken.capacity(), 50000u);
   EXPECT_EQ(str(httpRequest(rawUrl("/silent"))), std::string(3000, 's'));
 }
 
