@@ -1,14 +1,14 @@
 // Feeds arbitrary network bytes to the HTTP client's own handling of them:
 // the response-head parser (interim answers, the final block, trailers and
-// its byte bound) in random piece sizes, the status line, and the split of a
-// header block into the lines that go out.
+// its byte bound, the refusal of transfer codings) in random piece sizes, the
+// status line, and the split of a header block into the lines that go out
+// (to the caller's host and to others).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/ascii.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/http_wire.h"
 #include "platform/response_head.h"
@@ -65,8 +65,9 @@ void checkHeaderLines(std::string_view stream) {
           std::string::npos);
     check(line.find(':') != std::string::npos || line.back() == ';');
   }
-  for (const std::string& line : platform::withoutCookieLines(lines)) {
-    check(!base::asciiStartsWithIgnoreCase(line, "Cookie:"));
+  for (const std::string& line : platform::withoutCredentialLines(lines)) {
+    check(!platform::hasHeaderName(line, "Cookie"));
+    check(!platform::hasHeaderName(line, "Authorization"));
   }
 }
 
@@ -81,7 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   const Parsed lines = parse(stream, 0);
   const Parsed pieces = parse(stream, seed);
-  check(lines.ok == (stream.size() <= kMaxBytes));
+  // Within the bound only a final block with a transfer coding besides
+  // chunked ends the transfer, and such a block always does.
+  if (stream.size() <= kMaxBytes) {
+    check(lines.ok != (lines.complete &&
+                       platform::hasTransferCodingBesidesChunked(lines.block)));
+  }
   check(pieces.ok == lines.ok);
   if (lines.ok) {
     // The piece sizes change nothing.

@@ -53,6 +53,7 @@ bool BodyStore::append(const char* data, std::size_t n) {
     const std::size_t take = std::min(n, kBlockSize - back.used);
     std::memcpy(back.bytes + back.used, data, take);
     back.used += take;
+    size_ += take;
     data += take;
     n -= take;
   }
@@ -67,6 +68,7 @@ std::size_t BodyStore::read(unsigned char* out, std::size_t n) {
     std::memcpy(out + done, front.bytes + readPos_, take);
     done += take;
     readPos_ += take;
+    size_ -= take;
     if (readPos_ == front.used) {
       giveBack(front.bytes);
       blocks_.pop_front();
@@ -80,6 +82,7 @@ void BodyStore::clear() {
   for (Block& b : blocks_) giveBack(b.bytes);
   blocks_.clear();
   readPos_ = 0;
+  size_ = 0;
 }
 
 }  // namespace platform

@@ -35,6 +35,9 @@ class BodyStore {
   // Drops every byte held.
   void clear();
 
+  // The number of bytes held: appended and not yet read.
+  std::size_t size() const { return size_; }
+
  private:
   struct Block {
     unsigned char* bytes;
@@ -43,6 +46,7 @@ class BodyStore {
 
   std::deque<Block> blocks_;
   std::size_t readPos_ = 0;  // within the front block
+  std::size_t size_ = 0;
 };
 
 }  // namespace platform

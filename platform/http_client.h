@@ -11,13 +11,16 @@
 //
 // The real client keeps one cookie store and one pool of live connections for
 // the whole process, in memory; nothing is written to disk and nothing is
-// cached. TLS peers are always verified against the system's trust store.
+// cached. The store keeps at most 180 cookies per host and 3,000 in all, the
+// oldest dropped first (cookie_store_bound.h). TLS peers are always verified
+// against the system's trust store.
 // No exchange holds its caller for long without data flowing: see
 // HttpSendRequestA for the bounds.
 //
 // Used from the user-interface thread only; nothing here takes a lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,19 +57,24 @@ inline constexpr std::uint32_t HTTP_QUERY_FLAG_NUMBER = 0x20000000u;
 // response it has as its result.
 inline constexpr int kMaxRedirects = 20;
 
+// The most body bytes one answer keeps, after every decoding: far more than
+// any web page, far less than the address space of the process.
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 30;
+
 // The client interface. The real backend is curlHttpClient(); tests install
 // a recording or failing one through http_client_testing.h.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
 
-  // Opens an internet handle. `agent` is sent as the User-Agent line; null or
-  // "" sends none. `accessType` DIRECT ignores every proxy (environment
-  // variables included); PROXY takes `proxy`, a list of entries separated by
-  // spaces: "http=ADDR" names the proxy for plain HTTP requests only,
-  // "https=ADDR" for HTTPS requests only, a bare "ADDR" for every request.
-  // `proxyBypass` must be null or "" (nothing bypassed). `flags` must be 0.
-  // Any other access type, flags or bypass list gives null.
+  // Opens an internet handle. `agent` is sent as the User-Agent line, cut
+  // at its first CR or LF as a header line is; null or "" sends none.
+  // `accessType` DIRECT ignores every proxy (environment variables included);
+  // PROXY takes `proxy`, a list of entries separated by spaces: "http=ADDR"
+  // names the proxy for plain HTTP requests only, "https=ADDR" for HTTPS
+  // requests only, a bare "ADDR" for every request. `proxyBypass` must be null
+  // or "" (nothing bypassed). `flags` must be 0. Any other access type, flags
+  // or bypass list gives null.
   virtual HINTERNET InternetOpenA(const char* agent, std::uint32_t accessType,
                                   const char* proxy, const char* proxyBypass,
                                   std::uint32_t flags) = 0;
@@ -101,12 +109,19 @@ class HttpClient {
   // their order after the Host line. Lines are split at CR LF only; a line
   // is cut at its first lone CR, lone LF or zero byte (the rest of the line
   // is dropped), and empty lines and lines without ":" are dropped, so no
-  // byte of the block can start a line of its own. Cookie lines of the block
-  // go only to the host of the request's own address, not to a redirect's
-  // other host. The client adds Host, Content-Length for a body, the
+  // byte of the block can start a line of its own. Cookie and Authorization
+  // lines of the block (names in any letter case, blanks before the colon
+  // allowed) go only to the host of the request's own address, not to a
+  // redirect's other host. The client adds Host, Content-Length for a body, the
   // User-Agent of the internet handle and Cookie from its store, nothing
   // else. `optional` (`optionalLength` bytes, may be null) is the request
   // body. True when a response arrived, even if its body then broke off.
+  //
+  // An answer keeps at most kMaxBodyBytes of body: past them the exchange
+  // ends as a broken-off body does, keeping those bytes. The request offers
+  // no transfer coding, so an answer whose Transfer-Encoding names any but
+  // chunked ends the exchange once its header block is in, with no body: a
+  // failed read, the header block kept.
   //
   // Every exchange ends: connecting may take 60 s; after that a hop ends
   // when nothing arrives for 30 s (header lines up to the body and body

@@ -25,6 +25,7 @@
 
 #include "base/ascii.h"
 #include "platform/body_store.h"
+#include "platform/cookie_store_bound.h"
 #include "platform/http_client.h"
 #include "platform/http_client_testing.h"
 #include "platform/http_wire.h"
@@ -74,7 +75,8 @@ struct Request : Handle {
   bool failed = false;      // the transfer ended in an error
   ResponseHeadParser head;  // of the running hop
   BodyStore body;
-  bool storeFailed = false;
+  std::size_t maxBody = kMaxBodyBytes;
+  bool storeFailed = false;       // no memory, or the body passed maxBody
   bool stopAfterHeaders = false;  // HEAD sent with a body: none comes back
 
   // The time rules of the exchange.
@@ -139,6 +141,10 @@ class CurlClient final : public HttpClient {
   bool InternetCloseHandle(HINTERNET handle) override;
 
   void setTimeouts(const HttpTimeouts& t) { timeouts_ = t; }
+  void setMaxBody(std::size_t bytes) { maxBody_ = bytes; }
+  void setCookieLimits(const CookieStoreLimits& l) {
+    cookieBound_.setLimits(l);
+  }
   bool trust(const std::string& pemPath);
 
  private:
@@ -161,6 +167,7 @@ class CurlClient final : public HttpClient {
   static void setCallbacks(CURL* e, Request& r);
   CURLcode performHop(Request& r, CURL* e, const Hop& hop,
                       const std::vector<std::string>& lines);
+  void boundCookieStore(CURL* e);
 
   static size_t onHeader(char* p, size_t size, size_t n, void* user);
   static size_t onBody(char* p, size_t size, size_t n, void* user);
@@ -169,6 +176,8 @@ class CurlClient final : public HttpClient {
 
   std::unordered_map<HINTERNET, std::shared_ptr<Handle>> handles_;
   HttpTimeouts timeouts_;
+  std::size_t maxBody_ = kMaxBodyBytes;
+  CookieStoreBound cookieBound_;
   std::string extraCertificates_;  // PEM text trusted besides the system's
   std::string caBundle_;           // system bundle + extras, when extras
   CURLSH* cookieShare_ = nullptr;  // connections, DNS, TLS sessions, cookies
@@ -227,7 +236,9 @@ HINTERNET CurlClient::InternetOpenA(const char* agent, std::uint32_t accessType,
   if (flags != 0) return nullptr;
   if (proxyBypass != nullptr && proxyBypass[0] != '\0') return nullptr;
   auto session = std::make_shared<Session>();
-  if (agent != nullptr) session->agent = agent;
+  // Cut as a header line is: nothing after a line break can become a line.
+  if (agent != nullptr)
+    session->agent.assign(agent, std::strcspn(agent, "\r\n"));
   if (accessType == INTERNET_OPEN_TYPE_PROXY) {
     if (proxy == nullptr || proxy[0] == '\0') return nullptr;
     std::string all;
@@ -318,14 +329,17 @@ size_t CurlClient::onHeader(char* p, size_t size, size_t n, void* user) {
   return total;
 }
 
+// Decoded body bytes; past the bound only what fits is kept.
 size_t CurlClient::onBody(char* p, size_t size, size_t n, void* user) {
   auto& r = *static_cast<Request*>(user);
-  r.watch.sawData(size * n, Clock::now());
-  if (!r.body.append(p, size * n)) {
+  const size_t total = size * n;
+  r.watch.sawData(total, Clock::now());
+  const size_t keep = std::min(total, r.maxBody - r.body.size());
+  if (!r.body.append(p, keep) || keep < total) {
     r.storeFailed = true;
     return 0;  // ends the transfer as failed
   }
-  return size * n;
+  return total;
 }
 
 // Called by libcurl about once a second and after every piece of data; a
@@ -465,6 +479,29 @@ CURLcode CurlClient::performHop(Request& r, CURL* e, const Hop& hop,
   return rc;
 }
 
+// Keeps the shared cookie store within its bounds after a hop, which may
+// have set up to libcurl's 50 cookies. Listing the store costs a copy of it,
+// itself bounded; only a store over the bounds is written anew.
+void CurlClient::boundCookieStore(CURL* e) {
+  curl_slist* list = nullptr;
+  if (curl_easy_getinfo(e, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
+  std::vector<std::string_view> lines;
+  for (const curl_slist* p = list; p != nullptr; p = p->next) {
+    lines.emplace_back(p->data);
+  }
+  const std::optional<std::vector<std::string>> keep =
+      cookieBound_.prune(lines);
+  curl_slist_free_all(list);
+  if (!keep) return;
+  // "ALL" empties the store; cookie-file lines add back, oldest first.
+  if (curl_easy_setopt(e, CURLOPT_COOKIELIST, "ALL") != CURLE_OK) return;
+  for (const std::string& line : *keep) {
+    if (curl_easy_setopt(e, CURLOPT_COOKIELIST, line.c_str()) != CURLE_OK) {
+      return;  // out of memory: the store holds fewer, never more
+    }
+  }
+}
+
 // The address the request names; empty when its host is no host.
 std::string firstUrl(const Request& r) {
   const Connection& connection = *r.connection;
@@ -520,21 +557,23 @@ bool CurlClient::HttpSendRequestA(HINTERNET handle, const char* headers,
   r.body.clear();
   r.timeouts = timeouts_;
   r.watch = TransferWatch(timeouts_);
+  r.maxBody = maxBody_;
 
   Hop hop{firstUrl(r), r.verb, optional,
           optional != nullptr ? optionalLength : 0u};
   if (hop.url.empty())
     return false;  // nothing that is no host reaches the wire
   const std::string first = hop.url;
-  // The caller's own Cookie line goes to the caller's host only.
+  // The caller's own Cookie and Authorization lines go to its host only.
   const std::vector<std::string> lines = headerLines(headers, headersLength);
-  const std::vector<std::string> elsewhere = withoutCookieLines(lines);
+  const std::vector<std::string> elsewhere = withoutCredentialLines(lines);
   bool sameHost = true;
   const bool cookies = (r.flags & INTERNET_FLAG_NO_COOKIES) == 0;
   CURL* e = takeEasy(cookies);
   if (e == nullptr) return false;
   for (int hops = 0;; ++hops) {
     const CURLcode rc = performHop(r, e, hop, sameHost ? lines : elsewhere);
+    if (cookies) boundCookieStore(e);
     r.failed = rc != CURLE_OK || r.storeFailed;
     if (rc != CURLE_OK || !r.head.complete()) break;
     std::optional<RedirectHop> next =
@@ -604,6 +643,12 @@ HttpClient& curlHttpClient() { return theClient(); }
 
 void setHttpTimeouts(const HttpTimeouts& timeouts) {
   theClient().setTimeouts(timeouts);
+}
+
+void setMaxBodyBytes(std::size_t bytes) { theClient().setMaxBody(bytes); }
+
+void setCookieStoreLimits(const CookieStoreLimits& limits) {
+  theClient().setCookieLimits(limits);
 }
 
 bool trustAdditionalCertificates(const std::string& pemPath) {

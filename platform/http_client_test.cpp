@@ -2,6 +2,7 @@
 #include "platform/http_client.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,6 +52,41 @@ void dripBody(RawConnection& c) {
   c.close();
 }
 
+// `data` in the gzip format, for a transfer coding the client never offered.
+std::string gzip(const std::string& data) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// `body` as one chunk of a chunked body, with its last chunk.
+std::string chunked(const std::string& body) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx\r\n", body.size());
+  return size + body + "\r\n0\r\n\r\n";
+}
+
+// 3 MiB of body as fast as the socket takes it: with Content-Length, or
+// chunked in 64 KiB chunks.
+void sendBigBody(RawConnection& c, bool chunks) {
+  const std::string piece(64 * 1024, 'b');
+  c.send(chunks ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                : "HTTP/1.1 200 OK\r\nContent-Length: 3145728\r\n\r\n");
+  for (int i = 0; i < 48; ++i) {
+    if (!c.send(chunks ? "10000\r\n" + piece + "\r\n" : piece)) return;
+  }
+  if (chunks) c.send("0\r\n\r\n");
+}
+
 // Answers by path; a few paths play network faults.
 RawServer& raw() {
   static RawServer server([](const RawRequest& r, RawConnection& c) {
@@ -73,6 +109,16 @@ RawServer& raw() {
       floodTrailers(c);
     } else if (path == "/drip") {
       dripBody(c);
+    } else if (path == "/big" || path == "/big-chunked") {
+      sendBigBody(c, path == "/big-chunked");
+    } else if (path == "/gzip-twice") {
+      // 8 MiB undone from a few kilobytes, were the coding ever undone.
+      static const std::string coded =
+          chunked(gzip(gzip(std::string(8 << 20, 'z'))));
+      c.send(
+          "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip, chunked\r\n"
+          "\r\n" +
+          coded);
     } else if (path == "/head") {
       c.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");  // no body
     } else {
@@ -718,9 +764,10 @@ TEST_F(HttpClientTest, ADrippingBodyEndsAtTheLowSpeedBound) {
   EXPECT_LT(took, seconds(10));  // the whole body would take 10,000 s
 }
 
-// As libcurl and browsers do: a Cookie line of the caller's block is for the
-// host of the caller's address, whichever port.
-TEST_F(HttpClientTest, TheCallersCookieLineGoesToItsOwnHostOnly) {
+// As libcurl and browsers do: the caller's credentials, its Cookie and
+// Authorization lines, are for the host of the caller's address, whichever
+// port.
+TEST_F(HttpClientTest, TheCallersCredentialsGoToItsOwnHostOnly) {
   static RawServer other(
       [](const RawRequest&, RawConnection& c) {
         c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
@@ -741,15 +788,74 @@ TEST_F(HttpClientTest, TheCallersCookieLineGoesToItsOwnHostOnly) {
         fetch({.port = plain().port(),
                .object = "/redirect?code=307&to=" + c.target.url("/landing"),
                .flags = kBaseFlags | INTERNET_FLAG_NO_COOKIES,
-               .headers = "Cookie: a=1; b=2\r\nX-Kept: 1"});
+               .headers = "Cookie: a=1; b=2\r\nAuthorization: Bearer t\r\n"
+                          "cookie \t: x=1\r\nProxy-Authorization: Basic p\r\n"
+                          "X-Kept: 1"});
     EXPECT_EQ(result.body, "ok");
     const auto requests = c.target.requests();
     ASSERT_EQ(requests.size(), 1u);
     const std::vector<std::string> lines = requests[0].headerLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "X-Kept: 1"), 1);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Cookie: a=1; b=2"),
-              c.cookie ? 1 : 0);
+    auto count = [&](const char* line) {
+      return std::count(lines.begin(), lines.end(), line);
+    };
+    EXPECT_EQ(count("X-Kept: 1"), 1);
+    EXPECT_EQ(count("Proxy-Authorization: Basic p"), 1);
+    for (const char* credential :
+         {"Cookie: a=1; b=2", "Authorization: Bearer t", "cookie \t: x=1"}) {
+      EXPECT_EQ(count(credential), c.cookie ? 1 : 0) << credential;
+    }
   }
+}
+
+// However a site sends it, an answer keeps no more than the bound: the
+// bytes up to it, then a failed read.
+TEST_F(HttpClientTest, ABodyPastTheBoundEndsAtTheBound) {
+  setMaxBodyBytes(1 << 20);
+  for (const char* path : {"/big", "/big-chunked"}) {
+    SCOPED_TRACE(path);
+    const Result result = fetch({.port = raw().port(), .object = path});
+    EXPECT_TRUE(result.sent);
+    EXPECT_FALSE(result.lastReadOk);
+    EXPECT_EQ(result.body.size(), 1u << 20);
+    EXPECT_EQ(result.body.find_first_not_of('b'), std::string::npos);
+    EXPECT_TRUE(result.headers.has_value());
+  }
+  setMaxBodyBytes(kMaxBodyBytes);
+  EXPECT_EQ(fetch({.port = raw().port(), .object = "/big"}).body.size(),
+            3u << 20);
+}
+
+// The request offers no transfer coding, so none is undone: the answer's
+// head is kept, its body refused.
+TEST_F(HttpClientTest, ATransferCodingBesidesChunkedIsRefused) {
+  const Result result = fetch({.port = raw().port(), .object = "/gzip-twice"});
+  EXPECT_TRUE(result.sent);
+  EXPECT_FALSE(result.lastReadOk);
+  EXPECT_TRUE(result.body.empty()) << result.body.size() << " bytes";
+  EXPECT_EQ(result.headers,
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip, chunked\r\n");
+}
+
+// A site setting ever new cookies keeps only its newest in the store.
+TEST_F(HttpClientTest, TheCookieStoreKeepsEachHostsNewestCookies) {
+  setCookieStoreLimits({.perHost = 5, .total = 8});
+  for (int i = 0; i < 12; ++i) {
+    fetch({.port = plain().port(),
+           .object = "/set-cookie?name=c" + std::to_string(i) + "&value=1"});
+  }
+  plain().clear();
+  fetch({.port = plain().port(), .object = "/echo"});
+  setCookieStoreLimits({});
+  std::vector<std::string> sent;
+  std::string cookie = plain().requestsFor("/echo").at(0).header("Cookie");
+  for (std::size_t at = 0; at < cookie.size();) {
+    const std::size_t end = std::min(cookie.find("; ", at), cookie.size());
+    sent.push_back(cookie.substr(at, end - at));
+    at = end + 2;
+  }
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(sent, (std::vector<std::string>{"c10=1", "c11=1", "c7=1", "c8=1",
+                                            "c9=1"}));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Test seams of the HTTP client: a client of the test's own in place of the
-// real one, shorter time-outs, and the test's own certificate authority.
-// Never used by the program.
+// real one, shorter time-outs, smaller bounds, and the test's own certificate
+// authority. Never used by the program.
 //
 // Used from the user-interface thread only; nothing here takes a lock.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "platform/cookie_store_bound.h"
 #include "platform/http_client.h"
 #include "platform/transfer_watch.h"
 
@@ -19,6 +21,14 @@ void installHttpClient(HttpClient* client);
 // Sets the time limits (transfer_watch.h) of requests sent from now on, so
 // that a test of a time-out takes seconds, not minutes.
 void setHttpTimeouts(const HttpTimeouts& timeouts);
+
+// Sets the most body bytes one answer keeps (kMaxBodyBytes unless set), for
+// requests sent from now on, so that a test of the bound moves megabytes.
+void setMaxBodyBytes(std::size_t bytes);
+
+// Sets the bounds of the client's own cookie store, applied from the next
+// exchange on.
+void setCookieStoreLimits(const CookieStoreLimits& limits);
 
 // Trusts the certificates of the PEM file at `pemPath` in addition to the
 // system's trust store, for TLS exchanges started from now on. Verification

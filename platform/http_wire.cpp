@@ -7,6 +7,16 @@
 #include "base/ascii.h"
 
 namespace platform {
+namespace {
+
+// The bytes of `s` without the spaces and tabs around them.
+std::string_view trimBlanks(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::string_view();
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
 
 int statusCode(std::string_view line) {
   const std::size_t space = line.find(' ');
@@ -88,11 +98,60 @@ std::vector<std::string> headerLines(const char* headers, std::uint32_t n) {
   return lines;
 }
 
-std::vector<std::string> withoutCookieLines(std::vector<std::string> lines) {
+bool hasHeaderName(std::string_view line, std::string_view name) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view lineName = line.substr(0, colon);
+  while (!lineName.empty() &&
+         (lineName.back() == ' ' || lineName.back() == '\t')) {
+    lineName.remove_suffix(1);
+  }
+  return base::asciiEqualsIgnoreCase(lineName, name);
+}
+
+std::vector<std::string> withoutCredentialLines(
+    std::vector<std::string> lines) {
   std::erase_if(lines, [](const std::string& line) {
-    return base::asciiStartsWithIgnoreCase(line, "Cookie:");
+    // headerLines spells a blank value "Name;".
+    std::string named = line;
+    if (named.find(':') == std::string::npos && named.ends_with(';')) {
+      named.back() = ':';
+    }
+    return hasHeaderName(named, "Cookie") ||
+           hasHeaderName(named, "Authorization");
   });
   return lines;
+}
+
+namespace {
+
+// Whether a comma-separated list of transfer codings names any but chunked.
+bool namesCodingBesidesChunked(std::string_view list) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view coding = trimBlanks(list.substr(0, comma));
+    if (!coding.empty() && !base::asciiEqualsIgnoreCase(coding, "chunked")) {
+      return true;
+    }
+    list.remove_prefix(comma == std::string_view::npos ? list.size()
+                                                       : comma + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool hasTransferCodingBesidesChunked(std::string_view block) {
+  while (!block.empty()) {
+    const std::size_t end = block.find("\r\n");
+    const std::string_view line = block.substr(0, end);
+    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 2);
+    if (hasHeaderName(line, "Transfer-Encoding") &&
+        namesCodingBesidesChunked(line.substr(line.find(':') + 1))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<std::uint64_t> contentLength(std::string_view block,
@@ -102,10 +161,8 @@ std::optional<std::uint64_t> contentLength(std::string_view block,
     const std::string_view line = block.substr(0, end);
     block.remove_prefix(end == std::string_view::npos ? block.size() : end + 2);
     if (!base::asciiStartsWithIgnoreCase(line, "Content-Length:")) continue;
-    std::string_view value = line.substr(15);
-    const std::size_t first = value.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return std::nullopt;
-    value = value.substr(first, value.find_last_not_of(" \t") - first + 1);
+    const std::string_view value = trimBlanks(line.substr(15));
+    if (value.empty()) return std::nullopt;
     std::uint64_t n = 0;
     for (char c : value) {
       if (c < '0' || c > '9') return std::nullopt;

@@ -44,9 +44,25 @@ std::string addressHost(std::string_view host);
 // "Accept: a", "Content-Type:", "Expect:", "Proxy-Connection:"}.
 std::vector<std::string> headerLines(const char* headers, std::uint32_t n);
 
-// `lines` without those named Cookie (any letter case), for an address on a
-// host other than the caller's. {"Cookie: a=1", "X: 1"} gives {"X: 1"}.
-std::vector<std::string> withoutCookieLines(std::vector<std::string> lines);
+// Whether header line `line` is named `name`: the bytes before its first
+// ":", blanks (spaces and tabs) at their end dropped, equal `name` with A-Z
+// folded. hasHeaderName("cookie \t: a=1", "Cookie") is true;
+// hasHeaderName("Cookie2: a", "Cookie") false.
+bool hasHeaderName(std::string_view line, std::string_view name);
+
+// `lines` without the caller's credentials, Cookie and Authorization lines
+// (hasHeaderName; "Name;", headerLines' spelling of a blank value, too), for
+// an address on a host other than the caller's. Proxy lines stay: they are for
+// the proxy, whichever host is asked.
+// {"Cookie: a=1", "X: 1", "authorization : b"} gives {"X: 1"}.
+std::vector<std::string> withoutCredentialLines(std::vector<std::string> lines);
+
+// Whether a response header block with CR LF line ends has a
+// Transfer-Encoding line (hasHeaderName) that names any coding other than
+// "chunked" (any letter case; empty list elements and blanks aside).
+// "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n" gives true;
+// "...Transfer-Encoding: Chunked\r\n" false.
+bool hasTransferCodingBesidesChunked(std::string_view block);
 
 // The value of the first "Content-Length" line (any letter case) of a
 // response header block with CR LF line ends, when it is digits only

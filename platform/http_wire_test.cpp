@@ -117,11 +117,39 @@ TEST(HeaderLines, SplitsTheBlockAndSuppressesLibcurlsOwnLines) {
   EXPECT_EQ(headerLines(nullptr, 5), suppressors);
 }
 
-TEST(WithoutCookieLines, DropsOnlyCookieLines) {
-  EXPECT_EQ(withoutCookieLines({"Cookie: a=1", "X: 1", "cookie: b=2",
-                                "Cookie2: c", "X-Cookie: d", "Cookie;"}),
+TEST(WithoutCredentialLines, DropsCookieAndAuthorizationLinesOnly) {
+  EXPECT_EQ(withoutCredentialLines(
+                {"Cookie: a=1", "X: 1", "cookie: b=2", "Cookie : x=1",
+                 "COOKIE\t: y=1", "Cookie;", "Authorization: Bearer t",
+                 "authorization : Basic u", "Cookie2: c", "X-Cookie: d",
+                 "Proxy-Authorization: Basic p", "X-Authorization: e"}),
             (std::vector<std::string>{"X: 1", "Cookie2: c", "X-Cookie: d",
-                                      "Cookie;"}));
+                                      "Proxy-Authorization: Basic p",
+                                      "X-Authorization: e"}));
+}
+
+TEST(TransferCodings, OnlyChunkedPasses) {
+  const std::string head = "HTTP/1.1 200 OK\r\n";
+  const struct {
+    std::string lines;
+    bool refused;
+  } cases[] = {
+      {"", false},
+      {"Transfer-Encoding: chunked\r\n", false},
+      {"transfer-encoding:\tChunked \r\n", false},
+      {"Transfer-Encoding: chunked, ,\r\n", false},
+      {"Transfer-Encoding:\r\n", false},
+      {"Content-Encoding: gzip\r\n", false},
+      {"Transfer-Encoding: gzip\r\n", true},
+      {"Transfer-Encoding: gzip, gzip, chunked\r\n", true},
+      {"Transfer-Encoding: chunked\r\nTransfer-Encoding: deflate\r\n", true},
+      {"Transfer-Encoding : identity\r\n", true},
+      {"Transfer-Encoding: chunked;q=1\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    EXPECT_EQ(hasTransferCodingBesidesChunked(head + c.lines), c.refused);
+  }
 }
 
 TEST(ContentLength, ReadsTheFirstLineOfDigitsOnly) {

@@ -26,7 +26,7 @@ bool ResponseHeadParser::feed(std::string_view bytes) {
     }
     bytes.remove_prefix(lf + 1);
   }
-  return true;
+  return !refused_;
 }
 
 void ResponseHeadParser::takeLine(std::string_view line) {
@@ -45,6 +45,9 @@ void ResponseHeadParser::takeLine(std::string_view line) {
       block_.clear();  // an interim answer; the real one follows
     } else if (!block_.empty()) {
       complete_ = true;
+      // The request offers no transfer coding, so a site may use none but
+      // chunked: a gzip layer or three would be undone without bound.
+      refused_ = hasTransferCodingBesidesChunked(block_);
     }
     return;
   }
@@ -58,6 +61,7 @@ void ResponseHeadParser::reset() {
   pending_.clear();
   block_.clear();
   complete_ = false;
+  refused_ = false;
 }
 
 }  // namespace platform

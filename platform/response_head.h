@@ -28,7 +28,9 @@ class ResponseHeadParser {
   // ends one, which is dropped when its status is 1xx and kept as the final
   // block otherwise. Once the final block is complete, lines other than a
   // status line are trailers, counted but not kept. False once more than
-  // `maxBytes` bytes have been fed: the transfer is to end.
+  // `maxBytes` bytes have been fed, or once a final block is complete that
+  // names a transfer coding other than chunked (the client offers none, so
+  // none is undone): the transfer is to end, the block kept.
   // Feeding "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nA: 1\r\n\r\n"
   // gives the block "HTTP/1.1 200 OK\r\nA: 1\r\n".
   bool feed(std::string_view bytes);
@@ -51,6 +53,7 @@ class ResponseHeadParser {
   std::string pending_;  // a line without its LF yet
   std::string block_;
   bool complete_ = false;
+  bool refused_ = false;  // the final block names a coding besides chunked
 };
 
 }  // namespace platform

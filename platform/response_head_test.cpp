@@ -99,5 +99,28 @@ TEST(ResponseHeadParser, EndsAFloodOnceTheBoundIsPassed) {
   EXPECT_TRUE(parser.feed("0123456789"));
 }
 
+// No body may follow a coding the client never offered; an interim answer's
+// lines and chunked alone pass.
+TEST(ResponseHeadParser, EndsAtAFinalBlockWithATransferCoding) {
+  const std::string coded =
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n";
+  for (std::size_t piece : {0u, 1u, 7u}) {
+    SCOPED_TRACE(piece);
+    const Parsed refused = parse(coded + "1f\r\n", piece);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.complete);
+    EXPECT_EQ(refused.block,
+              "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n");
+  }
+  EXPECT_TRUE(parse("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                    "5\r\nhello\r\n0\r\nX-Trailer: gzip\r\n\r\n")
+                  .ok);
+
+  ResponseHeadParser parser;
+  EXPECT_FALSE(parser.feed(coded));
+  parser.reset();
+  EXPECT_TRUE(parser.feed("HTTP/1.1 200 OK\r\n\r\n"));
+}
+
 }  // namespace
 }  // namespace platform

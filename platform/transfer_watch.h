@@ -16,8 +16,10 @@ namespace platform {
 // out, it ends when nothing counted as activity arrives for `idle`, and the
 // exchange ends when fewer than `lowSpeedBytes` body bytes (received or
 // sent) flow in a window of `lowSpeedTime`; windows run back to back from
-// the first hop's request on, across redirects. So no exchange outlasts the
-// connect time plus `lowSpeedTime` unless real data flows.
+// the first hop's request on, across redirects. The rules bound silence, not
+// time: a hop that hears nothing ends within `connect` plus `idle`, but a
+// site that sends `lowSpeedBytes` per window, or answers each of many hops
+// just before `idle`, holds an exchange for longer.
 struct HttpTimeouts {
   std::chrono::milliseconds connect{60000};
   std::chrono::milliseconds idle{30000};

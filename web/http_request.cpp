@@ -35,10 +35,15 @@ Text chooseAgent(const Text& headers) {
   return valueAfterColon(line);
 }
 
-// The value parts of the Set-Cookie lines of `headers`, joined by "; ".
+// The value parts of the Set-Cookie lines of `headers`, joined by "; ". A
+// line ends at a lone CR or LF too: the rest belongs to no cookie, so no line
+// break can enter a cookie string and cut a later Cookie line short.
 CookieString cookiesSetBy(const Text& headers) {
   CookieString cookies;
-  for (const Text& line : splitText(headers, "\r\n")) {
+  for (Text line : splitText(headers, "\r\n")) {
+    line.resize(line.find_first_of("\r\n") == Text::npos
+                    ? line.size()
+                    : line.find_first_of("\r\n"));
     if (findText(line, "Set-Cookie") == -1) continue;
     const Text value = findText(line, ";") != -1
                            ? trimSpaces(textBetween(line, "Set-Cookie:", ";"))

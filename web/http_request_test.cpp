@@ -662,12 +662,16 @@ TEST_F(HttpRequestTest, ProxyForPlainRequests) {
   EXPECT_EQ(requests[0].headerLines().at(0), "Host: origin.invalid");
 }
 
-// What a site sends may reach the jar, but never a header line of its own in
-// a later request made with that jar.
-TEST_F(HttpRequestTest, ABareCrInASetCookieLineSplitsNoLaterRequest) {
-  CookieString jar;
-  httpRequest(rawUrl("/cookies/bare-cr"), 0, "", &jar);
-  ASSERT_NE(jar.find("X-Injected"), Text::npos);
+// A line break a site puts into a Set-Cookie line ends that cookie: it never
+// reaches the jar, so it can neither become a header line of a later request
+// nor cut the jar's other cookies off its Cookie line.
+TEST_F(HttpRequestTest, ABareCrEndsTheCookieItStandsIn) {
+  CookieString jar = "pre=1";
+  CookieString received;
+  httpRequest(rawUrl("/cookies/bare-cr"), 0, "", &jar, &received);
+  EXPECT_EQ(received, "a=1");
+  EXPECT_EQ(jar.find_first_of("\r\n"), Text::npos) << jar;
+  EXPECT_EQ(jar.find("X-Injected"), Text::npos) << jar;
   raw().clear();
   EXPECT_EQ(str(httpRequest(rawUrl("/page"), 0, "", &jar)), "ok");
   const auto requests = raw().requests();
@@ -675,7 +679,29 @@ TEST_F(HttpRequestTest, ABareCrInASetCookieLineSplitsNoLaterRequest) {
   const std::string& head = requests[0].head;
   EXPECT_EQ(head.find("X-Injected"), std::string::npos) << head;
   const std::vector<std::string> lines = requests[0].headerLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Cookie: a=1"), lines.end())
+  const auto cookie = std::find_if(lines.begin(), lines.end(), [](auto& l) {
+    return l.rfind("Cookie: ", 0) == 0;
+  });
+  ASSERT_NE(cookie, lines.end()) << head;
+  EXPECT_NE(cookie->find("a=1"), std::string::npos) << *cookie;
+  EXPECT_NE(cookie->find("pre=1"), std::string::npos) << *cookie;
+}
+
+// A lone line break in the caller's User-Agent line ends the agent, as it
+// ends any header line: nothing after it reaches the wire.
+TEST_F(HttpRequestTest, ALineBreakInTheAgentAddsNoHeaderLine) {
+  raw().clear();
+  Text headers = "X-A: 1\rUser-Agent: evil\nX-Injected-By-UA: yes";
+  EXPECT_EQ(
+      str(httpRequest(rawUrl("/page"), 0, "", nullptr, nullptr, &headers)),
+      "ok");
+  const auto requests = raw().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string& head = requests[0].head;
+  EXPECT_EQ(head.find("X-Injected"), std::string::npos) << head;
+  const std::vector<std::string> lines = requests[0].headerLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "User-Agent: evil"),
+            lines.end())
       << head;
 }
 
