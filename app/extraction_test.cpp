@@ -203,6 +203,8 @@ class ExtractionTest : public QObject {
     platform::setDialogFileName(startWindow().通用对话框1, Text());
   }
 
+  // Each link of the directory page stands right behind a Chinese title in
+  // UTF-8: only a page converted to code page 936 shows them all.
   void listsOneRowPerLessonInOrder() {
     extract(course());
     QCOMPARE(column(0), numbers(1, 5));
