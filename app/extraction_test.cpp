@@ -21,6 +21,7 @@
 #include "app/handlers.h"
 #include "app/settings_testing.h"
 #include "app/start_window.h"
+#include "platform/testing/file_size_limit.h"
 #include "platform/window_runtime.h"
 #include "platform/window_runtime_testing.h"
 #include "tools/sample_site.h"
@@ -173,6 +174,13 @@ class ExtractionTest : public QObject {
           sample_site::expectedDownloadAddress(kVideoRoot, i));
     return addresses;
   }
+  // What an export of the rows of lessons `first` to `last` writes.
+  QByteArray exportedLines(int first, int last) {
+    QByteArray lines;
+    for (const QString& address : expectedAddresses(first, last))
+      lines += address.toUtf8() + "\r\n";
+    return lines;
+  }
   static QStringList numbers(int first, int last) {
     QStringList list;
     for (int i = first; i <= last; ++i) list << QString::number(i);
@@ -203,6 +211,8 @@ class ExtractionTest : public QObject {
     platform::setDialogFileName(startWindow().通用对话框1, Text());
   }
 
+  // Each link of the directory page stands right behind a Chinese title in
+  // UTF-8: only a page converted to code page 936 shows them all.
   void listsOneRowPerLessonInOrder() {
     extract(course());
     QCOMPARE(column(0), numbers(1, 5));
@@ -315,10 +325,7 @@ class ExtractionTest : public QObject {
     doubleClickAt(rowCentre(3));
     QVERIFY(script.done());
     QCOMPARE(message, fromUtf8("导出完毕！"));
-    QByteArray expected;
-    for (const QString& address : expectedAddresses(1, 5))
-      expected += address.toUtf8() + "\r\n";
-    QCOMPARE(readFile(chosen + ".txt"), expected);
+    QCOMPARE(readFile(chosen + ".txt"), exportedLines(1, 5));
     QVERIFY(!QFile::exists(chosen));
     QCOMPARE(QString::fromStdString(
                  platform::dialogFileName(startWindow().通用对话框1)),
@@ -356,16 +363,32 @@ class ExtractionTest : public QObject {
     doubleClickAt(rowCentre(0));
     QVERIFY(second.done());
     QCOMPARE(message, fromUtf8("导出完毕！"));
-    QByteArray expected;
-    for (const QString& address : expectedAddresses(1, 2))
-      expected += address.toUtf8() + "\r\n";
-    QCOMPARE(readFile(path), expected);
+    QCOMPARE(readFile(path), exportedLines(1, 2));
   }
 
   void exportThatCannotWriteSaysSo() {
     extract(course());
     // No file can be made in /proc, even by root.
     QCOMPARE(exportTo("/proc/sys/courselinks-export"), fromUtf8("导出失败！"));
+  }
+
+  // The disk fills up in the middle of line 3: the failure is shown, and the
+  // file keeps whole lines only, none of the later rows' bytes.
+  void exportThatStopsPartWayKeepsWholeLines() {
+    extract(course());
+    const QString path = dir_.filePath("full.txt");
+    const QByteArray whole = exportedLines(1, 2);
+    QString message;
+    {
+      // The limit holds for every file this process writes meanwhile; the
+      // save dialog's own settings may fail to be stored, which is harmless.
+      file_testing::FileSizeLimit limit(whole.size() +
+                                        exportedLines(3, 3).size() / 2);
+      QVERIFY(limit.active());
+      message = exportTo(path);
+    }
+    QCOMPARE(message, fromUtf8("导出失败！"));
+    QCOMPARE(readFile(path), whole);
   }
 
   void exportOntoAnImmutableFileKeepsItsContent() {
@@ -413,10 +436,7 @@ class ExtractionTest : public QObject {
     QVERIFY(QDir(here.path()).mkpath("a.txt.d"));
     QVERIFY(QDir(here.path()).mkpath(fromUtf8("目录")));
     QCOMPARE(exportTo(here.filePath(chosen)), fromUtf8("导出完毕！"));
-    QByteArray expected;
-    for (const QString& address : expectedAddresses(1, 2))
-      expected += address.toUtf8() + "\r\n";
-    QCOMPARE(readFile(here.filePath(written)), expected);
+    QCOMPARE(readFile(here.filePath(written)), exportedLines(1, 2));
     if (written != chosen) QVERIFY(!QFile::exists(here.filePath(chosen)));
   }
 

@@ -2,51 +2,26 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include "platform/testing/file_size_limit.h"
+
 namespace {
 
+using file_testing::FileSizeLimit;
 using platform::closeFile;
 using platform::openFile;
 using platform::writeBytesToFile;
 using platform::writeTextToFile;
 
 // A fresh folder on the real file system for each test.
-// While it lives, files of this process may grow to `bytes` at most, and a
-// write past that fails (SIGXFSZ ignored) as it does on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    if (getrlimit(RLIMIT_FSIZE, &saved_) != 0) return;
-    savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-  }
-  ~FileSizeLimit() {
-    if (savedHandler_ == SIG_ERR) return;
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, savedHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  bool active() const { return active_; }
-
- private:
-  struct rlimit saved_ {};
-  void (*savedHandler_)(int) = SIG_ERR;
-  bool active_ = false;
-};
-
 class FilesTest : public testing::Test {
  protected:
   void SetUp() override {

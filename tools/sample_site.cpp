@@ -19,7 +19,10 @@ namespace {
 constexpr const char* kLiteralStart =
     "var vlist = ['/?mod=video&act=play&do=file&sf=bd&id=0&";
 
-// Lesson titles, cycled through; UTF-8 as the site sends them.
+// Lesson titles, cycled through; UTF-8 as the site sends them. Each has an
+// odd number of characters, so its UTF-8 bytes are odd in number too: read
+// unconverted as code page 936, the title's last byte and the "<" of the link
+// right after it make one two-byte character, and the link is not found.
 constexpr const char* kTitles[] = {
     "课程导论与学习方法", "基本概念：从零开始", "典型案例分析（上）",
     "典型案例分析（下）", "实验演示与讨论",     "单元小结与习题讲解",
@@ -116,19 +119,24 @@ struct SiteState {
         "<title>课程目录</title></head>\n<body>\n<div class=\"dir\">\n"
         "<h2>课程目录（共 " +
         std::to_string(count) + " 讲）</h2>\n<ul>\n";
+    // Each link stands right behind its lesson's title, as course sites
+    // write them.
     for (int i = 1; i <= count; ++i) {
       std::string link = root() + "?mod=lesson&id=" + std::to_string(i);
+      page += "<li>" + title(i);
       if (i == 1) {
-        page += "<li><A HREF=\"" + link + "\" TARGET=\"_blank\">" + title(i) +
-                "</A></li>\n";
+        page +=
+            "<A HREF=\"" + link + "\" TARGET=\"_blank\">进入学习</A></li>\n";
         // A lesson not yet open: its link is empty.
-        page += "<li><a href=\"\" class=\"locked\">（未开放）</a></li>\n";
+        page +=
+            "<li>拓展阅读（未开放）<a href=\"\" class=\"locked\">进入学习</a>"
+            "</li>\n";
       } else if (i == 3) {
-        page += "<li><a href=\"  " + link + "  \" target=\"_blank\">" +
-                title(i) + "</a></li>\n";
+        page += "<a href=\"  " + link +
+                "  \" target=\"_blank\">进入学习</a></li>\n";
       } else {
-        page += "<li><a href=\"" + link + "\" target=\"_blank\" title=\"" +
-                title(i) + "\">" + title(i) + "</a></li>\n";
+        page += "<a href=\"" + link + "\" target=\"_blank\" title=\"" +
+                title(i) + "\">进入学习</a></li>\n";
       }
     }
     page += "</ul>\n</div>\n</body></html>\n";

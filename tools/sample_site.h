@@ -4,10 +4,12 @@
 //   GET /?mod=course&act=show&do=dirBrief&sid=12&courseid=34&r=...
 //       The lesson directory in UTF-8, with one link per lesson written as
 //       <a href="http://127.0.0.1:PORT/?mod=lesson&id=N" (a double quote and
-//       a space end it), Chinese titles, and some variety: lesson 1 written
-//       <A HREF=", lesson 3 with spaces inside the quotes, and an empty link
-//       <a href="" after lesson 1. It sets the session cookie. Another sid or
-//       courseid gets a page without lesson links.
+//       a space end it) right behind the lesson's Chinese title, and some
+//       variety: lesson 1 written <A HREF=", lesson 3 with spaces inside the
+//       quotes, and an empty link <a href="" after lesson 1. Read without
+//       conversion to code page 936, the titles hide every link. It sets the
+//       session cookie. Another sid or courseid gets a page without lesson
+//       links.
 //   GET /?mod=lesson&id=N
 //       Served only to a request that sends the session cookie back (403
 //       without it). Holds the script literal

@@ -18,12 +18,16 @@ const std::string kDirectoryQuery =
     "/?mod=course&act=show&do=dirBrief&sid=12&courseid=34"
     "&r=0.27450832135372777";
 
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
 // The texts between <a href=" (any letter case) and the next double quote
 // followed by a space, trimmed of spaces, empty ones left out.
 std::vector<std::string> links(const std::string& page) {
-  std::string lower = page;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = lowerCase(page);
   std::vector<std::string> found;
   size_t at = 0;
   while ((at = lower.find("<a href=\"", at)) != std::string::npos) {
@@ -92,6 +96,18 @@ TEST_F(SampleSiteTest, DirectoryListsEveryLessonWithVariety) {
   EXPECT_NE(page.find("<a href=\"  " + site_.lessonAddress(3) + "  \" "),
             std::string::npos);
   EXPECT_NE(page.find("第1讲"), std::string::npos);  // UTF-8 as sent
+  // Every link marker follows an odd run of bytes of 0x80 or more (a title),
+  // which is what makes a skipped conversion lose the links.
+  const std::string lower = lowerCase(page);
+  int markers = 0;
+  for (size_t at = lower.find("<a href="); at != std::string::npos;
+       at = lower.find("<a href=", at + 1), ++markers) {
+    size_t run = 0;
+    while (run < at && static_cast<unsigned char>(page[at - run - 1]) >= 0x80)
+      ++run;
+    EXPECT_EQ(run % 2, 1u) << "at " << at;
+  }
+  EXPECT_EQ(markers, 5);  // four lessons and the empty link
 
   std::vector<std::string> expected;
   for (int i = 1; i <= 4; ++i) expected.push_back(site_.lessonAddress(i));
