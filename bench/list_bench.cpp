@@ -19,6 +19,7 @@
 
 #include "app/start_window.h"
 #include "bench/ratio.h"
+#include "bench/resident.h"
 #include "platform/window_runtime.h"
 
 namespace {
@@ -26,20 +27,6 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kBlock = 10000;
 constexpr int kRuns = 5;
-
-long residentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * 4096;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-      .count();
-}
 
 // One run in this process; prints its three figures.
 int runOnce(int argc, char** argv) {
@@ -51,7 +38,7 @@ int runOnce(int argc, char** argv) {
   const std::string address =
       "http://video.example.com/vedio/0/12/34/"
       "0123456789abcdef0123456789abcdef.mp4";
-  const long before = residentBytes();
+  const long before = bench::residentBytes();
   std::vector<double> blocks;
   auto start = std::chrono::steady_clock::now();
   for (int i = 1; i <= kRows; ++i) {
@@ -60,11 +47,11 @@ int runOnce(int argc, char** argv) {
     platform::setListItemText(list, row, 1, address);
     platform::processEvents();
     if (i % kBlock == 0) {
-      blocks.push_back(secondsSince(start) / kBlock);
+      blocks.push_back(bench::secondsSince(start) / kBlock);
       start = std::chrono::steady_clock::now();
     }
   }
-  const long growth = residentBytes() - before;
+  const long growth = bench::residentBytes() - before;
   if (platform::listItemCount(list) != kRows) return 1;
   std::printf("%.9g %.9g %ld\n", blocks.front(), blocks.back(), growth);
   return 0;

@@ -40,14 +40,17 @@ inline double median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
 // Seconds per call of `calls` calls of f.
 template <typename F>
 double secondsPerCall(F& f, long calls) {
   const auto start = std::chrono::steady_clock::now();
   for (long i = 0; i < calls; ++i) f();
-  const std::chrono::duration<double> d =
-      std::chrono::steady_clock::now() - start;
-  return d.count() / static_cast<double>(calls);
+  return secondsSince(start) / static_cast<double>(calls);
 }
 
 // Calls each of the two once untimed, then `repetitions` times in turn,
