@@ -43,7 +43,37 @@ Parsed parse(std::string_view line) {
   return out;
 }
 
+// The largest count of `perHost`; 0 when empty.
+std::size_t largest(
+    const std::unordered_map<std::string, std::size_t>& perHost) {
+  std::size_t n = 0;
+  for (const auto& entry : perHost) n = std::max(n, entry.second);
+  return n;
+}
+
 }  // namespace
+
+CookieStoreLimits CookieStoreBound::clamped(CookieStoreLimits limits) {
+  limits.perHost = std::max<std::size_t>(limits.perHost, 1);
+  limits.total = std::max<std::size_t>(limits.total, 1);
+  limits.perAnswer =
+      std::min(limits.perAnswer, std::min(limits.perHost, limits.total) - 1);
+  return limits;
+}
+
+void CookieStoreBound::setLimits(const CookieStoreLimits& limits) {
+  limits_ = clamped(limits);
+  added_ = limits_.perHost + limits_.total;  // unknown: list at the next one
+}
+
+void CookieStoreBound::sawAnswer(std::size_t lines) {
+  added_ += std::min(lines, limits_.perAnswer);
+}
+
+bool CookieStoreBound::mayBeOver() const {
+  return added_ > 0 && (largestHost_ + added_ > limits_.perHost ||
+                        total_ + added_ > limits_.total);
+}
 
 std::optional<std::vector<std::string>> CookieStoreBound::prune(
     const std::vector<std::string_view>& lines) {
@@ -53,30 +83,42 @@ std::optional<std::vector<std::string>> CookieStoreBound::prune(
   ages.reserve(lines.size());
   std::unordered_map<std::string, std::uint64_t> seen;
   std::unordered_map<std::string, std::size_t> perHost;
-  bool over = lines.size() > limits_.total;
   for (std::string_view line : lines) {
     cookies.push_back(parse(line));
     auto it = ages_.find(cookies.back().key);
     ages.push_back(it != ages_.end() ? it->second : nextAge_++);
     seen.emplace(cookies.back().key, ages.back());
-    over = over || ++perHost[cookies.back().host] > limits_.perHost;
+    ++perHost[cookies.back().host];
   }
   ages_ = std::move(seen);  // forgets the cookies the store no longer has
-  if (!over) return std::nullopt;
+  added_ = 0;
+  largestHost_ = largest(perHost);
+  total_ = lines.size();
+  if (largestHost_ <= limits_.perHost && total_ <= limits_.total) {
+    return std::nullopt;
+  }
 
-  // Newest first, each host's newest up to its limit, up to the total.
+  // Newest first: each host's newest up to what it may keep, up to the
+  // total it may keep.
   std::vector<std::size_t> order(lines.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(
       order.begin(), order.end(),
       [&](std::size_t a, std::size_t b) { return ages[a] > ages[b]; });
-  std::unordered_map<std::string, std::size_t> kept;
+  std::unordered_map<std::string, std::size_t> room;
+  for (const auto& [host, n] : perHost) {
+    room[host] = n > limits_.perHost ? limits_.perHost - limits_.perAnswer : n;
+  }
+  std::size_t keepAtMost = lines.size();
+  for (const auto& [host, n] : room) keepAtMost -= perHost[host] - n;
+  if (keepAtMost > limits_.total)
+    keepAtMost = limits_.total - limits_.perAnswer;
   std::vector<std::size_t> keep;
   for (std::size_t i : order) {
-    if (keep.size() == limits_.total) break;
-    std::size_t& n = kept[cookies[i].host];
-    if (n == limits_.perHost) continue;
-    ++n;
+    if (keep.size() == keepAtMost) break;
+    std::size_t& left = room[cookies[i].host];
+    if (left == 0) continue;
+    --left;
     keep.push_back(i);
   }
   std::vector<std::string> out;
@@ -86,7 +128,13 @@ std::optional<std::vector<std::string>> CookieStoreBound::prune(
   }
   // A dropped cookie that a site sets again is a new one.
   ages_.clear();
-  for (std::size_t i : keep) ages_.emplace(cookies[i].key, ages[i]);
+  perHost.clear();
+  for (std::size_t i : keep) {
+    ages_.emplace(cookies[i].key, ages[i]);
+    ++perHost[cookies[i].host];
+  }
+  largestHost_ = largest(perHost);
+  total_ = keep.size();
   return out;
 }
 

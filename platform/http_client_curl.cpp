@@ -167,7 +167,7 @@ class CurlClient final : public HttpClient {
   static void setCallbacks(CURL* e, Request& r);
   CURLcode performHop(Request& r, CURL* e, const Hop& hop,
                       const std::vector<std::string>& lines);
-  void boundCookieStore(CURL* e);
+  void boundCookieStore(std::size_t setCookieLines);
 
   static size_t onHeader(char* p, size_t size, size_t n, void* user);
   static size_t onBody(char* p, size_t size, size_t n, void* user);
@@ -184,6 +184,9 @@ class CurlClient final : public HttpClient {
   CURLSH* plainShare_ = nullptr;   // connections, DNS, TLS sessions
   std::vector<CURL*> idleCookieEasy_;
   std::vector<CURL*> idlePlainEasy_;
+  // Lists and rewrites the cookie store, never transfers: libcurl ignores
+  // every cookie added through a handle whose transfer has just taken 50.
+  CURL* storeEasy_ = nullptr;
 };
 
 CurlClient::CurlClient() {
@@ -200,6 +203,7 @@ CurlClient::CurlClient() {
 CurlClient::~CurlClient() {
   for (CURL* e : idleCookieEasy_) curl_easy_cleanup(e);
   for (CURL* e : idlePlainEasy_) curl_easy_cleanup(e);
+  if (storeEasy_ != nullptr) curl_easy_cleanup(storeEasy_);
   handles_.clear();
   curl_share_cleanup(cookieShare_);
   curl_share_cleanup(plainShare_);
@@ -479,12 +483,22 @@ CURLcode CurlClient::performHop(Request& r, CURL* e, const Hop& hop,
   return rc;
 }
 
-// Keeps the shared cookie store within its bounds after a hop, which may
-// have set up to libcurl's 50 cookies. Listing the store costs a copy of it,
-// itself bounded; only a store over the bounds is written anew.
-void CurlClient::boundCookieStore(CURL* e) {
+// Keeps the shared cookie store within its bounds after a hop whose answers
+// named Set-Cookie `setCookieLines` times. The store is listed only when it
+// may have passed a bound (libcurl prints every cookie of it), and written
+// anew only when it has.
+void CurlClient::boundCookieStore(std::size_t setCookieLines) {
+  cookieBound_.sawAnswer(setCookieLines);
+  if (!cookieBound_.mayBeOver()) return;
+  if (storeEasy_ == nullptr) {
+    storeEasy_ = curl_easy_init();
+    if (storeEasy_ == nullptr) return;
+    curl_easy_setopt(storeEasy_, CURLOPT_SHARE, cookieShare_);
+  }
   curl_slist* list = nullptr;
-  if (curl_easy_getinfo(e, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
+  if (curl_easy_getinfo(storeEasy_, CURLINFO_COOKIELIST, &list) != CURLE_OK) {
+    return;
+  }
   std::vector<std::string_view> lines;
   for (const curl_slist* p = list; p != nullptr; p = p->next) {
     lines.emplace_back(p->data);
@@ -494,9 +508,12 @@ void CurlClient::boundCookieStore(CURL* e) {
   curl_slist_free_all(list);
   if (!keep) return;
   // "ALL" empties the store; cookie-file lines add back, oldest first.
-  if (curl_easy_setopt(e, CURLOPT_COOKIELIST, "ALL") != CURLE_OK) return;
+  if (curl_easy_setopt(storeEasy_, CURLOPT_COOKIELIST, "ALL") != CURLE_OK) {
+    return;
+  }
   for (const std::string& line : *keep) {
-    if (curl_easy_setopt(e, CURLOPT_COOKIELIST, line.c_str()) != CURLE_OK) {
+    if (curl_easy_setopt(storeEasy_, CURLOPT_COOKIELIST, line.c_str()) !=
+        CURLE_OK) {
       return;  // out of memory: the store holds fewer, never more
     }
   }
@@ -573,7 +590,7 @@ bool CurlClient::HttpSendRequestA(HINTERNET handle, const char* headers,
   if (e == nullptr) return false;
   for (int hops = 0;; ++hops) {
     const CURLcode rc = performHop(r, e, hop, sameHost ? lines : elsewhere);
-    if (cookies) boundCookieStore(e);
+    if (cookies) boundCookieStore(r.head.setCookieLines());
     r.failed = rc != CURLE_OK || r.storeFailed;
     if (rc != CURLE_OK || !r.head.complete()) break;
     std::optional<RedirectHop> next =

@@ -838,7 +838,7 @@ TEST_F(HttpClientTest, ATransferCodingBesidesChunkedIsRefused) {
 
 // A site setting ever new cookies keeps only its newest in the store.
 TEST_F(HttpClientTest, TheCookieStoreKeepsEachHostsNewestCookies) {
-  setCookieStoreLimits({.perHost = 5, .total = 8});
+  setCookieStoreLimits({.perHost = 5, .total = 8, .perAnswer = 1});
   for (int i = 0; i < 12; ++i) {
     fetch({.port = plain().port(),
            .object = "/set-cookie?name=c" + std::to_string(i) + "&value=1"});

@@ -33,6 +33,7 @@ void ResponseHeadParser::takeLine(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
     line.remove_suffix(1);
   }
+  if (hasHeaderName(line, "Set-Cookie")) ++setCookieLines_;
   const bool statusLine = line.substr(0, 5) == "HTTP/";
   if (complete_) {
     if (!statusLine) return;  // a trailer: counted, not kept
@@ -62,6 +63,7 @@ void ResponseHeadParser::reset() {
   block_.clear();
   complete_ = false;
   refused_ = false;
+  setCookieLines_ = 0;
 }
 
 }  // namespace platform

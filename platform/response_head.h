@@ -42,6 +42,10 @@ class ResponseHeadParser {
   // CR LF; empty before a line arrives.
   const std::string& block() const { return block_; }
 
+  // How many lines named Set-Cookie have been fed, interim answers and
+  // trailers included: no more cookies than that can the hop have set.
+  std::size_t setCookieLines() const { return setCookieLines_; }
+
   // Forgets everything, for the next hop.
   void reset();
 
@@ -54,6 +58,7 @@ class ResponseHeadParser {
   std::string block_;
   bool complete_ = false;
   bool refused_ = false;  // the final block names a coding besides chunked
+  std::size_t setCookieLines_ = 0;
 };
 
 }  // namespace platform
