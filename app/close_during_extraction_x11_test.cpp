@@ -1,7 +1,9 @@
 // Closing the program's window on a real X11 desktop while a request of the
 // extraction waits on a silent site: the window manager's close (as the
-// close button sends it), Alt+F4 and Esc each end the request long before
-// the site or the client would, and the message loop then ends with 0.
+// close button sends it), Alt+F4 and Esc each end the request and then the
+// message loop (with 0) within a second, long before the site or the client
+// would. Each prints the time from the close to the end as a line
+//   FIGURE close_to_end_during_silent_request <seconds>
 // Without a display the test reports itself skipped.
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 
 #include "app/settings_testing.h"
 #include "app/start_window.h"
@@ -101,10 +104,12 @@ class CloseDuringExtractionX11Test : public QObject {
     QTimer closer;
     closer.setInterval(20);
     bool asked = false;
+    std::chrono::steady_clock::time_point askedAt;
     QObject::connect(&closer, &QTimer::timeout, [&] {
       if (accepted == 0) return;
       closer.stop();
       asked = true;
+      askedAt = std::chrono::steady_clock::now();
       if (how == int(Close::kWindowManager))
         askWindowManagerToClose(id, closeAtom);
       else
@@ -125,10 +130,17 @@ class CloseDuringExtractionX11Test : public QObject {
 
     QVERIFY(asked);
     QVERIFY(!platform::isAlive(startWindow().window));
+    QCOMPARE(platform::runMessageLoop(), 0);
+    const std::chrono::duration<double> closeToEnd =
+        std::chrono::steady_clock::now() - askedAt;
+    std::printf("FIGURE close_to_end_during_silent_request %.3f\n",
+                closeToEnd.count());
+    std::fflush(stdout);
+    // Loose: the pump runs every 10 ms, but the machine may be busy.
+    QVERIFY2(closeToEnd < 1s, qPrintable(QString::number(closeToEnd.count())));
     QCOMPARE(accepted.load(), 1);  // the directory; no lesson asked for
     QTRY_VERIFY_WITH_TIMEOUT(hold != kHolding, 40000);
     QCOMPARE(hold.load(), int(kPeerClosed));
-    QCOMPARE(platform::runMessageLoop(), 0);
   }
 };
 

@@ -1,6 +1,6 @@
 // The HTTP client: the seven operations the program's one request routine
 // performs, with the handle model, flag values and results it relies on, and
-// a real backend over libcurl's easy interface.
+// a real backend over libcurl.
 //
 // Handles form a tree: an internet handle (agent, proxy settings) opens
 // connections (host, port), a connection opens requests (verb, object, flags).
@@ -131,8 +131,9 @@ class HttpClient {
   // header lines, interim answers and trailers pass 1 MiB. An exchange that
   // ends so keeps the header block and the body bytes that arrived. While a
   // transfer runs, the client also calls pumpDuringTransfer()
-  // (process_events.h) at least about once a second; once that gives false
-  // (no window is left) the exchange ends at once in the same way.
+  // (process_events.h) about every 10 ms, whether or not data flows; once
+  // that gives false (no window is left) the exchange ends at once in the
+  // same way.
   virtual bool HttpSendRequestA(HINTERNET request, const char* headers,
                                 std::uint32_t headersLength,
                                 const void* optional,

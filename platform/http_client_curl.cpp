@@ -1,7 +1,10 @@
-// The real HTTP client over libcurl's easy interface.
+// The real HTTP client over libcurl.
 //
 // One exchange runs inside HttpSendRequestA: each hop of a redirect chain is
-// one curl_easy_perform on a pooled easy handle, redirects being followed here
+// one transfer of a pooled easy handle in the client's one multi handle,
+// driven here so that the program keeps control at its own pace while a site
+// is silent (the transfer pump and the time rules run between short waits on
+// the sockets). Redirects are followed here
 // rather than by libcurl so that the redirect rule (redirect_rule.h) and the
 // per-scheme proxy are applied at every hop. The body is kept in a BodyStore
 // and given back as InternetReadFile consumes it. Connections, TLS sessions,
@@ -81,9 +84,11 @@ struct Request : Handle {
 
   // The time rules of the exchange.
   CURL* easy = nullptr;   // of the running hop
-  curl_off_t lastUp = 0;  // bytes of the running hop's body sent so far
+  curl_off_t lastUp = 0;  // bytes of the running hop's body counted so far
   HttpTimeouts timeouts;
   TransferWatch watch;
+  bool hopDone = false;           // libcurl has finished the running hop
+  CURLcode hopResult = CURLE_OK;  // how, once it has
 };
 
 // What one hop sends: address, verb and body.
@@ -168,11 +173,12 @@ class CurlClient final : public HttpClient {
   CURLcode performHop(Request& r, CURL* e, const Hop& hop,
                       const std::vector<std::string>& lines);
   void boundCookieStore(std::size_t setCookieLines);
+  CURLcode runHop(Request& r, CURL* e);
+  void collectFinishedHops();
+  static bool watchExpired(Request& r);
 
   static size_t onHeader(char* p, size_t size, size_t n, void* user);
   static size_t onBody(char* p, size_t size, size_t n, void* user);
-  static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t,
-                        curl_off_t ulnow);
 
   std::unordered_map<HINTERNET, std::shared_ptr<Handle>> handles_;
   HttpTimeouts timeouts_;
@@ -182,6 +188,7 @@ class CurlClient final : public HttpClient {
   std::string caBundle_;           // system bundle + extras, when extras
   CURLSH* cookieShare_ = nullptr;  // connections, DNS, TLS sessions, cookies
   CURLSH* plainShare_ = nullptr;   // connections, DNS, TLS sessions
+  CURLM* multi_ = nullptr;         // runs every hop; null: every hop fails
   std::vector<CURL*> idleCookieEasy_;
   std::vector<CURL*> idlePlainEasy_;
   // Lists and rewrites the cookie store, never transfers: libcurl ignores
@@ -198,6 +205,8 @@ CurlClient::CurlClient() {
     curl_share_setopt(*share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
   curl_share_setopt(cookieShare_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  // An easy handle in it keeps using its share's connections and DNS cache.
+  multi_ = curl_multi_init();
 }
 
 CurlClient::~CurlClient() {
@@ -205,6 +214,7 @@ CurlClient::~CurlClient() {
   for (CURL* e : idlePlainEasy_) curl_easy_cleanup(e);
   if (storeEasy_ != nullptr) curl_easy_cleanup(storeEasy_);
   handles_.clear();
+  curl_multi_cleanup(multi_);  // holds no easy handle between hops
   curl_share_cleanup(cookieShare_);
   curl_share_cleanup(plainShare_);
 }
@@ -346,31 +356,6 @@ size_t CurlClient::onBody(char* p, size_t size, size_t n, void* user) {
   return total;
 }
 
-// Called by libcurl about once a second and after every piece of data; a
-// non-zero result ends the transfer as failed. A caller's abort request
-// would be one more check here.
-int CurlClient::onProgress(void* user, curl_off_t, curl_off_t, curl_off_t,
-                           curl_off_t ulnow) {
-  // The window stays closable while a site keeps the program waiting.
-  if (!pumpDuringTransfer()) return 1;
-  auto& r = *static_cast<Request*>(user);
-  const Clock::time_point now = Clock::now();
-  if (!r.watch.watching()) {
-    // The idle clock starts once the request is about to go out; until then
-    // the connect time-out rules.
-    curl_off_t pretransfer = 0;
-    curl_easy_getinfo(r.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-    if (pretransfer > 0 || r.watch.connectTimePassed(now)) {
-      r.watch.startWatching(now);
-      r.lastUp = ulnow;
-    }
-  } else if (ulnow > r.lastUp) {
-    r.watch.sawData(static_cast<std::size_t>(ulnow - r.lastUp), now);
-    r.lastUp = ulnow;
-  }
-  return r.watch.expired(now) ? 1 : 0;
-}
-
 CURL* CurlClient::takeEasy(bool cookies) {
   auto& pool = cookies ? idleCookieEasy_ : idlePlainEasy_;
   if (!pool.empty()) {
@@ -450,9 +435,7 @@ void CurlClient::setMethod(CURL* e, Request& r, const Hop& hop) {
 void CurlClient::setCallbacks(CURL* e, Request& r) {
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(r.timeouts.connect.count()));
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);  // the idle watch needs it
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CurlClient::onProgress);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &r);
+  curl_easy_setopt(e, CURLOPT_PRIVATE, &r);  // whose hop a finished one is
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlClient::onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlClient::onBody);
@@ -474,7 +457,7 @@ CURLcode CurlClient::performHop(Request& r, CURL* e, const Hop& hop,
   r.head.reset();
   r.body.clear();
   r.storeFailed = false;
-  CURLcode rc = curl_easy_perform(e);
+  CURLcode rc = runHop(r, e);
   if (rc == CURLE_WRITE_ERROR && r.stopAfterHeaders && r.head.complete()) {
     rc = CURLE_OK;
   }
@@ -517,6 +500,96 @@ void CurlClient::boundCookieStore(std::size_t setCookieLines) {
       return;  // out of memory: the store holds fewer, never more
     }
   }
+}
+
+// How long one wait on the running hop's sockets lasts at most: the pace at
+// which the transfer pump and the time rules run while a site is silent.
+constexpr int kHopPollMs = 10;
+
+// Runs the hop `e` is set up for in the multi handle until libcurl finishes
+// it, and gives its result. Between waits on its sockets the window gets its
+// transfer pump and the time rules are applied; when the pump gives false (no
+// window left) or a rule ends the exchange, the hop ends at once as failed,
+// keeping what has arrived.
+CURLcode CurlClient::runHop(Request& r, CURL* e) {
+  r.hopDone = false;
+  if (curl_multi_add_handle(multi_, e) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode rc = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      rc = CURLE_FAILED_INIT;
+      break;
+    }
+    collectFinishedHops();
+    if (r.hopDone) {
+      rc = r.hopResult;
+      break;
+    }
+    // The window stays closable while a site keeps the program waiting.
+    if (!pumpDuringTransfer()) {
+      rc = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (watchExpired(r)) {
+      rc = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
+    if (curl_multi_poll(multi_, nullptr, 0, kHopPollMs, nullptr) != CURLM_OK) {
+      rc = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  // Mid-transfer, this closes the connection; a running name lookup is left
+  // behind (CURLOPT_QUICK_EXIT).
+  if (curl_multi_remove_handle(multi_, e) != CURLM_OK && rc == CURLE_OK) {
+    rc = CURLE_FAILED_INIT;
+  }
+  return rc;
+}
+
+// Marks each hop that libcurl has finished as done, with its result. A hop of
+// another exchange may finish here too, should one run inside the pump.
+void CurlClient::collectFinishedHops() {
+  int left = 0;
+  while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
+    void* owner = nullptr;
+    if (m->msg != CURLMSG_DONE ||
+        curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &owner) !=
+            CURLE_OK ||
+        owner == nullptr) {
+      continue;
+    }
+    auto& r = *static_cast<Request*>(owner);
+    r.hopDone = true;
+    r.hopResult = m->data.result;
+  }
+}
+
+// The time rules at this moment: the idle clock starts once the hop's request
+// is about to go out (until then the connect time-out rules), and request
+// body bytes sent since the last look count as data. True when the exchange
+// is to end.
+bool CurlClient::watchExpired(Request& r) {
+  const Clock::time_point now = Clock::now();
+  curl_off_t up = 0;
+  if (curl_easy_getinfo(r.easy, CURLINFO_SIZE_UPLOAD_T, &up) != CURLE_OK) {
+    up = r.lastUp;
+  }
+  if (!r.watch.watching()) {
+    curl_off_t pretransfer = 0;
+    if ((curl_easy_getinfo(r.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) ==
+             CURLE_OK &&
+         pretransfer > 0) ||
+        r.watch.connectTimePassed(now)) {
+      r.watch.startWatching(now);
+      r.lastUp = up;
+    }
+  } else if (up > r.lastUp) {
+    r.watch.sawData(static_cast<std::size_t>(up - r.lastUp), now);
+    r.lastUp = up;
+  }
+  return r.watch.expired(now);
 }
 
 // The address the request names; empty when its host is no host.

@@ -858,5 +858,49 @@ TEST_F(HttpClientTest, TheCookieStoreKeepsEachHostsNewestCookies) {
                                             "c9=1"}));
 }
 
+// While a site is silent the transfer pump is still called at a pace of its
+// own, not only when libcurl has news: the window repaints and takes a close
+// promptly. Loose: 20 calls where the client aims at about 100.
+TEST_F(HttpClientTest, TheTransferPumpKeepsItsPaceWhileASiteIsSilent) {
+  using namespace std::chrono_literals;
+  std::atomic<bool> silent{false};
+  RawServer server([&](const RawRequest&, RawConnection& c) {
+    silent = true;
+    c.holdSilent(1s);
+    silent = false;
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  setHttpTimeouts({.connect = 5s, .idle = 5s, .lowSpeedTime = 5s});
+  int calls = 0;  // while the site is silent
+  installTransferPump([&] {
+    if (silent) ++calls;
+    return true;
+  });
+  const Result result = fetch({.port = server.port(), .object = "/"});
+  installTransferPump({});
+  setHttpTimeouts({5s, 1s});  // the suite's time-outs again
+  EXPECT_EQ(result.body, "ok");
+  EXPECT_GE(calls, 20);
+}
+
+// Requests one after another share one kept-alive connection to a host, with
+// and without the cookie store.
+TEST_F(HttpClientTest, ConnectionsAreKeptAliveBetweenRequests) {
+  RawServer server([](const RawRequest&, RawConnection& c) {
+    thread_local int onThisConnection = 0;  // one thread per connection
+    const std::string n = std::to_string(++onThisConnection);
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(n.size()) +
+           "\r\n\r\n" + n);
+  });
+  for (const std::uint32_t flags :
+       {kBaseFlags, kBaseFlags | INTERNET_FLAG_NO_COOKIES}) {
+    SCOPED_TRACE(flags);
+    const std::string first =
+        fetch({.port = server.port(), .flags = flags}).body;
+    EXPECT_EQ(fetch({.port = server.port(), .flags = flags}).body,
+              std::to_string(std::stoi(first) + 1));
+  }
+}
+
 }  // namespace
 }  // namespace platform

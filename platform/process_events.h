@@ -22,8 +22,8 @@ void installEventPump(std::function<void()> pump);
 // message loop. Returns false once no window of the program is left, telling
 // the transfer to give up; true while one is, and always true while no
 // transfer pump is installed.
-// Example: an HTTP client calls it about once a second while a site is
-// silent, and aborts the transfer when it gives false.
+// Example: an HTTP client calls it about every 10 ms while a site is silent,
+// and aborts the transfer when it gives false.
 bool pumpDuringTransfer();
 
 // Installs `pump` as what pumpDuringTransfer() runs; an empty function
