@@ -13,10 +13,10 @@
 
 #include "app/settings_testing.h"
 #include "app/start_window.h"
-#include "platform/http_client_testing.h"
+#include "platform/http/http_client_testing.h"
 #include "platform/testing/loopback_server.h"
-#include "platform/window_runtime.h"
-#include "platform/window_runtime_testing.h"
+#include "platform/window/window_runtime.h"
+#include "platform/window/window_runtime_testing.h"
 #include "tools/sample_site.h"
 
 class CloseDuringExtractionTest : public QObject {

@@ -22,8 +22,8 @@
 #include "app/settings_testing.h"
 #include "app/start_window.h"
 #include "platform/testing/file_size_limit.h"
-#include "platform/window_runtime.h"
-#include "platform/window_runtime_testing.h"
+#include "platform/window/window_runtime.h"
+#include "platform/window/window_runtime_testing.h"
 #include "tools/sample_site.h"
 
 namespace {

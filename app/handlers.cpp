@@ -5,7 +5,7 @@
 #include "app/start_window.h"
 #include "platform/files.h"
 #include "platform/process_events.h"
-#include "platform/window_runtime.h"
+#include "platform/window/window_runtime.h"
 #include "text/marker_cuts.h"
 #include "text/text.h"
 #include "text/utf8_to_gbk.h"

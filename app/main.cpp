@@ -1,7 +1,7 @@
 // The program: one window, no command-line options, no stored state.
 #include "app/out_of_memory.h"
 #include "app/start_window.h"
-#include "platform/window_runtime.h"
+#include "platform/window/window_runtime.h"
 
 int main(int argc, char** argv) {
   platform::WindowRuntime runtime(argc, argv);

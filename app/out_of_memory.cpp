@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/window_runtime.h"
+#include "platform/window/window_runtime.h"
 
 namespace {
 

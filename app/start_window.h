@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/window_runtime.h"
+#include "platform/window/window_runtime.h"
 
 struct StartWindow {
   platform::Window window;

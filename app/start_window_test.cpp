@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "platform/window_runtime_testing.h"
+#include "platform/window/window_runtime_testing.h"
 
 using namespace platform;
 

@@ -28,8 +28,8 @@
 #include "app/settings_testing.h"
 #include "app/start_window.h"
 #include "bench/ratio.h"
-#include "platform/window_runtime.h"
-#include "platform/window_runtime_testing.h"
+#include "platform/window/window_runtime.h"
+#include "platform/window/window_runtime_testing.h"
 #include "tools/sample_site.h"
 #include "web/http_request.h"
 

@@ -20,7 +20,7 @@
 #include "app/start_window.h"
 #include "bench/ratio.h"
 #include "bench/resident.h"
-#include "platform/window_runtime.h"
+#include "platform/window/window_runtime.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/http_wire.h"
-#include "platform/response_head.h"
+#include "platform/http/http_wire.h"
+#include "platform/http/response_head.h"
 
 namespace {
 

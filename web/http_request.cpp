@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/http_client.h"
+#include "platform/http/http_client.h"
 #include "text/marker_cuts.h"
 #include "text/text.h"
 #include "web/url_parts.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/http_client.h"
-#include "platform/http_client_testing.h"
+#include "platform/http/http_client.h"
+#include "platform/http/http_client_testing.h"
 #include "platform/testing/loopback_server.h"
 
 namespace {
