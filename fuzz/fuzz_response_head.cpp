@@ -65,9 +65,10 @@ void checkHeaderLines(std::string_view stream) {
           std::string::npos);
     check(line.find(':') != std::string::npos || line.back() == ';');
   }
-  for (const std::string& line : platform::withoutCredentialLines(lines)) {
+  for (const std::string& line : platform::linesForHop(lines, {false, false})) {
     check(!platform::hasHeaderName(line, "Cookie"));
     check(!platform::hasHeaderName(line, "Authorization"));
+    check(!platform::hasHeaderName(line, "Proxy-Authorization"));
   }
 }
 

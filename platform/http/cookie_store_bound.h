@@ -51,7 +51,10 @@ class CookieStoreBound {
   // tailmatch TAB path TAB secure TAB expires TAB name TAB value"), in the
   // store's order. A cookie is known by its domain, path and name; one not
   // seen by an earlier call is younger than every cookie seen before, and
-  // among those new in one call the earlier line is the older. Returns none
+  // among those new in one call the earlier line is the older. That is
+  // exact within a host, as libcurl lists a host's cookies in the order they
+  // were set; across hosts it holds between calls only, since libcurl lists
+  // host by host. Returns none
   // when the store is within the limits; else the lines to keep, oldest
   // first: of each host (the domain without a leading "." and with A-Z
   // folded) past `perHost` its newest `perHost - perAnswer`, of the others

@@ -109,13 +109,16 @@ class HttpClient {
   // their order after the Host line. Lines are split at CR LF only; a line
   // is cut at its first lone CR, lone LF or zero byte (the rest of the line
   // is dropped), and empty lines and lines without ":" are dropped, so no
-  // byte of the block can start a line of its own. Cookie and Authorization
-  // lines of the block (names in any letter case, blanks before the colon
-  // allowed) go only to the host of the request's own address, not to a
-  // redirect's other host. The client adds Host, Content-Length for a body, the
-  // User-Agent of the internet handle and Cookie from its store, nothing
-  // else. `optional` (`optionalLength` bytes, may be null) is the request
-  // body. True when a response arrived, even if its body then broke off.
+  // byte of the block can start a line of its own. On a redirect, the
+  // block's credentials go only where they are meant for (names in any
+  // letter case, blanks before the colon allowed): Cookie lines to the host
+  // of the request's own address, Authorization lines to its scheme, host
+  // and port, Proxy-Authorization lines to another host only through a
+  // plain-HTTP proxy (http_wire.h, linesForHop). The client adds Host,
+  // Content-Length for a body, the User-Agent of the internet handle and Cookie
+  // from its store, nothing else. `optional` (`optionalLength` bytes, may be
+  // null) is the request body. True when a response arrived, even if its body
+  // then broke off.
   //
   // An answer keeps at most kMaxBodyBytes of body: past them the exchange
   // ends as a broken-off body does, keeping those bytes. The request offers

@@ -458,7 +458,8 @@ CURLcode CurlClient::performHop(Request& r, CURL* e, const Hop& hop,
   r.body.clear();
   r.storeFailed = false;
   CURLcode rc = runHop(r, e);
-  if (rc == CURLE_WRITE_ERROR && r.stopAfterHeaders && r.head.complete()) {
+  if (rc == CURLE_WRITE_ERROR && r.stopAfterHeaders && r.head.complete() &&
+      !r.head.refused()) {
     rc = CURLE_OK;
   }
   r.easy = nullptr;
@@ -654,22 +655,25 @@ bool CurlClient::HttpSendRequestA(HINTERNET handle, const char* headers,
   if (hop.url.empty())
     return false;  // nothing that is no host reaches the wire
   const std::string first = hop.url;
-  // The caller's own Cookie and Authorization lines go to its host only.
+  // The caller's own credentials go only where they are meant for.
   const std::vector<std::string> lines = headerLines(headers, headersLength);
-  const std::vector<std::string> elsewhere = withoutCredentialLines(lines);
-  bool sameHost = true;
+  HopTarget target;
   const bool cookies = (r.flags & INTERNET_FLAG_NO_COOKIES) == 0;
   CURL* e = takeEasy(cookies);
   if (e == nullptr) return false;
   for (int hops = 0;; ++hops) {
-    const CURLcode rc = performHop(r, e, hop, sameHost ? lines : elsewhere);
+    target.throughPlainProxy =
+        !base::asciiStartsWithIgnoreCase(hop.url, "https:") &&
+        !r.connection->session->httpProxy.empty();
+    const CURLcode rc = performHop(r, e, hop, linesForHop(lines, target));
     if (cookies) boundCookieStore(r.head.setCookieLines());
     r.failed = rc != CURLE_OK || r.storeFailed;
     if (rc != CURLE_OK || !r.head.complete()) break;
     std::optional<RedirectHop> next =
         nextRedirectHop(answeredHop(e, hop, first, r.flags, hops));
     if (!next) break;
-    sameHost = next->sameHostAsFirst;
+    target.sameHost = next->sameHostAsFirst;
+    target.sameOrigin = next->sameOriginAsFirst;
     hop.url = std::move(next->url);
     hop.verb = std::move(next->method);
     if (!next->keepsBody) {

@@ -764,10 +764,11 @@ TEST_F(HttpClientTest, ADrippingBodyEndsAtTheLowSpeedBound) {
   EXPECT_LT(took, seconds(10));  // the whole body would take 10,000 s
 }
 
-// As libcurl and browsers do: the caller's credentials, its Cookie and
-// Authorization lines, are for the host of the caller's address, whichever
-// port.
-TEST_F(HttpClientTest, TheCallersCredentialsGoToItsOwnHostOnly) {
+// As browsers do: the caller's Cookie lines are for the host of the
+// caller's address, whichever port; its Authorization lines for that
+// address's origin only; its Proxy-Authorization not for another host it
+// would reach directly.
+TEST_F(HttpClientTest, TheCallersCredentialsGoWhereTheyAreMeantFor) {
   static RawServer other(
       [](const RawRequest&, RawConnection& c) {
         c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
@@ -776,10 +777,10 @@ TEST_F(HttpClientTest, TheCallersCredentialsGoToItsOwnHostOnly) {
   const struct {
     const char* name;
     RawServer& target;
-    bool cookie;
+    bool cookie, authorization, proxy;
   } cases[] = {
-      {"another host", other, false},
-      {"the same host at another port", raw(), true},
+      {"another host", other, false, false, false},
+      {"the same host at another port", raw(), true, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -799,11 +800,10 @@ TEST_F(HttpClientTest, TheCallersCredentialsGoToItsOwnHostOnly) {
       return std::count(lines.begin(), lines.end(), line);
     };
     EXPECT_EQ(count("X-Kept: 1"), 1);
-    EXPECT_EQ(count("Proxy-Authorization: Basic p"), 1);
-    for (const char* credential :
-         {"Cookie: a=1; b=2", "Authorization: Bearer t", "cookie \t: x=1"}) {
-      EXPECT_EQ(count(credential), c.cookie ? 1 : 0) << credential;
-    }
+    EXPECT_EQ(count("Cookie: a=1; b=2"), c.cookie ? 1 : 0);
+    EXPECT_EQ(count("cookie \t: x=1"), c.cookie ? 1 : 0);
+    EXPECT_EQ(count("Authorization: Bearer t"), c.authorization ? 1 : 0);
+    EXPECT_EQ(count("Proxy-Authorization: Basic p"), c.proxy ? 1 : 0);
   }
 }
 
@@ -838,13 +838,15 @@ TEST_F(HttpClientTest, ATransferCodingBesidesChunkedIsRefused) {
 
 // A site setting ever new cookies keeps only its newest in the store.
 TEST_F(HttpClientTest, TheCookieStoreKeepsEachHostsNewestCookies) {
+  // On a host no other test sets cookies for; a purge leaves room for one.
   setCookieStoreLimits({.perHost = 5, .total = 8, .perAnswer = 1});
   for (int i = 0; i < 12; ++i) {
-    fetch({.port = plain().port(),
+    fetch({.host = "localhost",
+           .port = plain().port(),
            .object = "/set-cookie?name=c" + std::to_string(i) + "&value=1"});
   }
   plain().clear();
-  fetch({.port = plain().port(), .object = "/echo"});
+  fetch({.host = "localhost", .port = plain().port(), .object = "/echo"});
   setCookieStoreLimits({});
   std::vector<std::string> sent;
   std::string cookie = plain().requestsFor("/echo").at(0).header("Cookie");
@@ -854,24 +856,27 @@ TEST_F(HttpClientTest, TheCookieStoreKeepsEachHostsNewestCookies) {
     at = end + 2;
   }
   std::sort(sent.begin(), sent.end());
-  EXPECT_EQ(sent, (std::vector<std::string>{"c10=1", "c11=1", "c7=1", "c8=1",
-                                            "c9=1"}));
+  EXPECT_EQ(sent, (std::vector<std::string>{"c10=1", "c11=1", "c8=1", "c9=1"}));
 }
 
 // While a site is silent the transfer pump is still called at a pace of its
-// own, not only when libcurl has news: the window repaints and takes a close
-// promptly. Loose: 20 calls where the client aims at about 100.
+// own, not only when libcurl has news (about once a second): the window
+// repaints and takes a close promptly. The site keeps silent until the pump
+// has been called 20 times, which takes the client about 0.2 s; it gives up
+// after 10 s, in which libcurl alone would call about 10 times.
 TEST_F(HttpClientTest, TheTransferPumpKeepsItsPaceWhileASiteIsSilent) {
   using namespace std::chrono_literals;
   std::atomic<bool> silent{false};
+  std::atomic<int> calls{0};  // while the site is silent
   RawServer server([&](const RawRequest&, RawConnection& c) {
     silent = true;
-    c.holdSilent(1s);
+    for (int i = 0; i < 1000 && calls < 20; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
     silent = false;
     c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   });
-  setHttpTimeouts({.connect = 5s, .idle = 5s, .lowSpeedTime = 5s});
-  int calls = 0;  // while the site is silent
+  setHttpTimeouts({.connect = 30s, .idle = 30s, .lowSpeedTime = 30s});
   installTransferPump([&] {
     if (silent) ++calls;
     return true;

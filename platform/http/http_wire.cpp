@@ -109,16 +109,18 @@ bool hasHeaderName(std::string_view line, std::string_view name) {
   return base::asciiEqualsIgnoreCase(lineName, name);
 }
 
-std::vector<std::string> withoutCredentialLines(
-    std::vector<std::string> lines) {
-  std::erase_if(lines, [](const std::string& line) {
+std::vector<std::string> linesForHop(std::vector<std::string> lines,
+                                     const HopTarget& to) {
+  std::erase_if(lines, [&](const std::string& line) {
     // headerLines spells a blank value "Name;".
     std::string named = line;
     if (named.find(':') == std::string::npos && named.ends_with(';')) {
       named.back() = ':';
     }
-    return hasHeaderName(named, "Cookie") ||
-           hasHeaderName(named, "Authorization");
+    return (!to.sameOrigin && hasHeaderName(named, "Authorization")) ||
+           (!to.sameHost && hasHeaderName(named, "Cookie")) ||
+           (!to.sameHost && !to.throughPlainProxy &&
+            hasHeaderName(named, "Proxy-Authorization"));
   });
   return lines;
 }

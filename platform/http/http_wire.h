@@ -50,12 +50,24 @@ std::vector<std::string> headerLines(const char* headers, std::uint32_t n);
 // hasHeaderName("Cookie2: a", "Cookie") false.
 bool hasHeaderName(std::string_view line, std::string_view name);
 
-// `lines` without the caller's credentials, Cookie and Authorization lines
-// (hasHeaderName; "Name;", headerLines' spelling of a blank value, too), for
-// an address on a host other than the caller's. Proxy lines stay: they are for
-// the proxy, whichever host is asked.
-// {"Cookie: a=1", "X: 1", "authorization : b"} gives {"X: 1"}.
-std::vector<std::string> withoutCredentialLines(std::vector<std::string> lines);
+// Where a hop of a redirect chain goes, measured against the address the
+// caller gave.
+struct HopTarget {
+  bool sameOrigin = true;  // scheme, host and port all the caller's
+  bool sameHost = true;    // the caller's host, whichever scheme and port
+  bool throughPlainProxy = false;  // a proxy reads the hop as plain HTTP
+};
+
+// `lines` without the caller's credentials that are not for `to`, each
+// matched by hasHeaderName ("Name;", headerLines' spelling of a blank value,
+// too): Authorization goes only to the caller's origin and Cookie only to
+// its host, as browsers send them; Proxy-Authorization goes to another host
+// only through a proxy that reads the hop, since directly or inside a TLS
+// tunnel that host itself would receive it. Every other line stays.
+// linesForHop({"Cookie: a=1", "X: 1", "authorization : b"}, {false, true})
+// gives {"Cookie: a=1", "X: 1"}.
+std::vector<std::string> linesForHop(std::vector<std::string> lines,
+                                     const HopTarget& to);
 
 // Whether a response header block with CR LF line ends has a
 // Transfer-Encoding line (hasHeaderName) that names any coding other than

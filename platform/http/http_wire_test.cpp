@@ -117,15 +117,48 @@ TEST(HeaderLines, SplitsTheBlockAndSuppressesLibcurlsOwnLines) {
   EXPECT_EQ(headerLines(nullptr, 5), suppressors);
 }
 
-TEST(WithoutCredentialLines, DropsCookieAndAuthorizationLinesOnly) {
-  EXPECT_EQ(withoutCredentialLines(
-                {"Cookie: a=1", "X: 1", "cookie: b=2", "Cookie : x=1",
-                 "COOKIE\t: y=1", "Cookie;", "Authorization: Bearer t",
-                 "authorization : Basic u", "Cookie2: c", "X-Cookie: d",
-                 "Proxy-Authorization: Basic p", "X-Authorization: e"}),
-            (std::vector<std::string>{"X: 1", "Cookie2: c", "X-Cookie: d",
-                                      "Proxy-Authorization: Basic p",
-                                      "X-Authorization: e"}));
+TEST(LinesForHop, KeepsEachCredentialForWhomItIsMeant) {
+  const std::vector<std::string> cookies = {"Cookie: a=1", "cookie : x=1",
+                                            "COOKIE\t: y=1", "Cookie;"};
+  const std::vector<std::string> authorization = {"Authorization: Bearer t",
+                                                  "authorization : Basic u"};
+  const std::vector<std::string> proxy = {"Proxy-Authorization: Basic p"};
+  const std::vector<std::string> others = {"Cookie2: c", "X-Cookie: d",
+                                           "X-Authorization: e"};
+  std::vector<std::string> lines;
+  for (const auto* group : {&cookies, &others, &authorization, &proxy}) {
+    lines.insert(lines.end(), group->begin(), group->end());
+  }
+  const struct {
+    const char* name;
+    HopTarget to;
+    bool cookie, authorization, proxy;
+  } cases[] = {
+      {"the caller's origin", {true, true, false}, true, true, true},
+      {"the caller's host, another port",
+       {false, true, false},
+       true,
+       false,
+       true},
+      {"another host, directly", {false, false, false}, false, false, false},
+      {"another host through a proxy",
+       {false, false, true},
+       false,
+       false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> expected = others;
+    if (c.cookie)
+      expected.insert(expected.begin(), cookies.begin(), cookies.end());
+    if (c.authorization) {
+      expected.insert(expected.end(), authorization.begin(),
+                      authorization.end());
+    }
+    if (c.proxy) expected.insert(expected.end(), proxy.begin(), proxy.end());
+    EXPECT_EQ(linesForHop(lines, c.to), expected);
+  }
 }
 
 TEST(TransferCodings, OnlyChunkedPasses) {

@@ -41,6 +41,26 @@ std::string_view hostOf(std::string_view url) {
   return rest.substr(0, rest.find(':'));
 }
 
+// The port of an absolute http or https address: the one it gives after its
+// host, else the scheme's own. "" for a port that is no number.
+std::string_view portOf(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return std::string_view();
+  std::string_view rest = url.substr(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  const std::size_t at = rest.rfind('@');
+  if (at != std::string_view::npos) rest.remove_prefix(at + 1);
+  const std::size_t close =
+      !rest.empty() && rest.front() == '[' ? rest.find(']') : 0;
+  const std::size_t colon = rest.find(':', close);
+  if (colon == std::string_view::npos || colon + 1 == rest.size()) {
+    return isSecure(url) ? "443" : "80";
+  }
+  rest.remove_prefix(colon + 1);
+  while (rest.size() > 1 && rest.front() == '0') rest.remove_prefix(1);
+  return rest;
+}
+
 }  // namespace
 
 std::optional<RedirectHop> nextRedirectHop(const RedirectFrom& from) {
@@ -55,10 +75,13 @@ std::optional<RedirectHop> nextRedirectHop(const RedirectFrom& from) {
       ((from.status == 301 || from.status == 302) && from.method == "POST");
   const std::string_view first =
       from.firstUrl.empty() ? from.url : from.firstUrl;
-  return RedirectHop{
-      std::string(from.location),
-      toGet ? std::string("GET") : std::string(from.method), !toGet,
-      base::asciiEqualsIgnoreCase(hostOf(from.location), hostOf(first))};
+  const bool sameHost =
+      base::asciiEqualsIgnoreCase(hostOf(from.location), hostOf(first));
+  return RedirectHop{std::string(from.location),
+                     toGet ? std::string("GET") : std::string(from.method),
+                     !toGet, sameHost,
+                     sameHost && isSecure(from.location) == isSecure(first) &&
+                         portOf(from.location) == portOf(first)};
 }
 
 }  // namespace platform

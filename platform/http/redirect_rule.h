@@ -29,9 +29,12 @@ struct RedirectHop {
   std::string method;      // verb to send there
   bool keepsBody = false;  // the request body goes out again
   // The next address names the host of the caller's address (letters in any
-  // case; port and scheme aside): only then does the caller's own Cookie
-  // line go with it.
+  // case; port and scheme aside): only then do the caller's own Cookie lines
+  // go with it.
   bool sameHostAsFirst = false;
+  // It also has the caller's scheme and port (given, or the scheme's own):
+  // only then do the caller's own Authorization lines go with it.
+  bool sameOriginAsFirst = false;
 };
 
 // The next hop of a redirect chain, or none when the response in `from` is
@@ -43,7 +46,7 @@ struct RedirectHop {
 // method but HEAD into GET and 301 and 302 turn POST into GET, dropping the
 // body; otherwise method and body are kept. Methods compare byte for byte.
 // Example: {302, "http://b/x", "http://a/", "POST", 0, 0, "http://a/"} gives
-// {"http://b/x", "GET", false, false}.
+// {"http://b/x", "GET", false, false, false}.
 std::optional<RedirectHop> nextRedirectHop(const RedirectFrom& from);
 
 }  // namespace platform

@@ -103,24 +103,28 @@ TEST(NextRedirectHop, RewritesMethodsAsBrowsersDo) {
   }
 }
 
-TEST(NextRedirectHop, TellsWhetherTheNextHostIsTheCallersOwn) {
+TEST(NextRedirectHop, TellsWhetherTheNextHostAndOriginAreTheCallersOwn) {
   const struct {
     const char* first;
     const char* location;
-    bool same;
+    bool same, sameOrigin;
   } cases[] = {
-      {"http://a.example/x", "http://a.example/y", true},
-      {"http://a.example/x", "http://A.Example:8080/y", true},
-      {"http://a.example/x", "https://a.example/y", true},
-      {"http://a.example/x", "http://user@a.example/y", true},
-      {"http://a.example:81/x", "http://a.example?q", true},
-      {"http://[::1]:80/x", "http://[::1]/y", true},
-      {"http://127.0.0.1:80/x", "http://127.0.0.2:80/x", false},
-      {"http://a.example/x", "http://b.example/y", false},
-      {"http://a.example/x", "http://a.example.evil/y", false},
-      {"http://a.example/x", "http://evil/a.example", false},
-      {"http://a.example/x", "http://a.example@evil/", false},
-      {"http://[::1]/x", "http://[::2]/x", false},
+      {"http://a.example/x", "http://a.example/y", true, true},
+      {"http://a.example/x", "http://A.Example:80/y", true, true},
+      {"http://a.example:080/x", "http://a.example/y", true, true},
+      {"https://a.example:443/x", "HTTPS://a.example/y", true, true},
+      {"http://[::1]:80/x", "http://[::1]/y", true, true},
+      {"http://a.example/x", "http://user@a.example/y", true, true},
+      {"http://a.example/x", "http://A.Example:8080/y", true, false},
+      {"http://a.example/x", "https://a.example/y", true, false},
+      {"http://a.example:81/x", "http://a.example?q", true, false},
+      {"http://[::1]:81/x", "http://[::1]/y", true, false},
+      {"http://127.0.0.1:80/x", "http://127.0.0.2:80/x", false, false},
+      {"http://a.example/x", "http://b.example/y", false, false},
+      {"http://a.example/x", "http://a.example.evil/y", false, false},
+      {"http://a.example/x", "http://evil/a.example", false, false},
+      {"http://a.example/x", "http://a.example@evil/", false, false},
+      {"http://[::1]/x", "http://[::2]/x", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " -> " + c.location);
@@ -133,6 +137,7 @@ TEST(NextRedirectHop, TellsWhetherTheNextHostIsTheCallersOwn) {
                          .firstUrl = c.first});
     ASSERT_TRUE(hop.has_value());
     EXPECT_EQ(hop->sameHostAsFirst, c.same);
+    EXPECT_EQ(hop->sameOriginAsFirst, c.sameOrigin);
   }
   // Without a first address the hop's own counts.
   EXPECT_TRUE(nextRedirectHop({302, "http://a/2", "http://a/1", "GET"})

@@ -35,6 +35,9 @@ class ResponseHeadParser {
   // gives the block "HTTP/1.1 200 OK\r\nA: 1\r\n".
   bool feed(std::string_view bytes);
 
+  // Whether a complete final block named a transfer coding besides chunked.
+  bool refused() const { return refused_; }
+
   // Whether the final answer's header block is complete.
   bool complete() const { return complete_; }
 
