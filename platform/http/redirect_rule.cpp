@@ -26,39 +26,38 @@ bool schemeMayChange(std::string_view from, std::string_view to,
   return !isSecure(to) || (flags & INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS) != 0;
 }
 
-// The host of an absolute address: after "://" and any user part, up to the
-// port, path, query or fragment; an IPv6 literal keeps its brackets.
-std::string_view hostOf(std::string_view url) {
+// The host and port of an absolute address: after "://" and any user part,
+// up to the path, query or fragment; "" without "://".
+std::string_view authorityOf(std::string_view url) {
   const std::size_t scheme = url.find("://");
   if (scheme == std::string_view::npos) return std::string_view();
   std::string_view rest = url.substr(scheme + 3);
   rest = rest.substr(0, rest.find_first_of("/?#"));
   const std::size_t at = rest.rfind('@');
   if (at != std::string_view::npos) rest.remove_prefix(at + 1);
-  if (!rest.empty() && rest.front() == '[') {
-    return rest.substr(0, rest.find(']') + 1);
-  }
-  return rest.substr(0, rest.find(':'));
+  return rest;
 }
 
-// The port of an absolute http or https address: the one it gives after its
-// host, else the scheme's own. "" for a port that is no number.
+// The host of an absolute address, up to its port; an IPv6 literal keeps its
+// brackets.
+std::string_view hostOf(std::string_view url) {
+  const std::string_view authority = authorityOf(url);
+  if (!authority.empty() && authority.front() == '[') {
+    return authority.substr(0, authority.find(']') + 1);
+  }
+  return authority.substr(0, authority.find(':'));
+}
+
+// The port of an absolute http or https address, leading zeros dropped: the
+// one it gives after its host, else the scheme's own.
 std::string_view portOf(std::string_view url) {
-  const std::size_t scheme = url.find("://");
-  if (scheme == std::string_view::npos) return std::string_view();
-  std::string_view rest = url.substr(scheme + 3);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  const std::size_t at = rest.rfind('@');
-  if (at != std::string_view::npos) rest.remove_prefix(at + 1);
-  const std::size_t close =
-      !rest.empty() && rest.front() == '[' ? rest.find(']') : 0;
-  const std::size_t colon = rest.find(':', close);
-  if (colon == std::string_view::npos || colon + 1 == rest.size()) {
+  std::string_view port = authorityOf(url).substr(hostOf(url).size());
+  if (port.size() < 2 || port.front() != ':') {
     return isSecure(url) ? "443" : "80";
   }
-  rest.remove_prefix(colon + 1);
-  while (rest.size() > 1 && rest.front() == '0') rest.remove_prefix(1);
-  return rest;
+  port.remove_prefix(1);
+  while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
+  return port;
 }
 
 }  // namespace
