@@ -41,9 +41,7 @@ Text chooseAgent(const Text& headers) {
 CookieString cookiesSetBy(const Text& headers) {
   CookieString cookies;
   for (Text line : splitText(headers, "\r\n")) {
-    line.resize(line.find_first_of("\r\n") == Text::npos
-                    ? line.size()
-                    : line.find_first_of("\r\n"));
+    line.resize(std::min(line.size(), line.find_first_of("\r\n")));
     if (findText(line, "Set-Cookie") == -1) continue;
     const Text value = findText(line, ";") != -1
                            ? trimSpaces(textBetween(line, "Set-Cookie:", ";"))

@@ -106,11 +106,11 @@ std::optional<std::vector<std::string>> CookieStoreBound::prune(
       order.begin(), order.end(),
       [&](std::size_t a, std::size_t b) { return ages[a] > ages[b]; });
   std::unordered_map<std::string, std::size_t> room;
+  std::size_t keepAtMost = 0;
   for (const auto& [host, n] : perHost) {
     room[host] = n > limits_.perHost ? limits_.perHost - limits_.perAnswer : n;
+    keepAtMost += room[host];
   }
-  std::size_t keepAtMost = lines.size();
-  for (const auto& [host, n] : room) keepAtMost -= perHost[host] - n;
   if (keepAtMost > limits_.total)
     keepAtMost = limits_.total - limits_.perAnswer;
   std::vector<std::size_t> keep;

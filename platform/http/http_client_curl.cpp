@@ -382,10 +382,15 @@ void CurlClient::giveBackEasy(CURL* easy, bool cookies) {
   curl_easy_cleanup(easy);
 }
 
+// The proxy the session names for `url`'s scheme; "": none.
+const std::string& proxyFor(const Session& session, std::string_view url) {
+  return base::asciiStartsWithIgnoreCase(url, "https:") ? session.httpsProxy
+                                                        : session.httpProxy;
+}
+
 // Where the hop goes and how: address, protocol rules, TLS, agent, proxy.
 void CurlClient::setTarget(CURL* e, const Request& r, const std::string& url) {
   const Session& session = *r.connection->session;
-  const bool secure = base::asciiStartsWithIgnoreCase(url, "https:");
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // redirect_rule.h decides
@@ -399,9 +404,9 @@ void CurlClient::setTarget(CURL* e, const Request& r, const std::string& url) {
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_USERAGENT,
                    session.agent.empty() ? nullptr : session.agent.c_str());
-  const std::string& proxy = secure ? session.httpsProxy : session.httpProxy;
-  curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());  // "": none at all
-  curl_easy_setopt(e, CURLOPT_NOPROXY, "");           // nothing bypassed
+  curl_easy_setopt(e, CURLOPT_PROXY,
+                   proxyFor(session, url).c_str());  // "": none at all
+  curl_easy_setopt(e, CURLOPT_NOPROXY, "");          // nothing bypassed
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_blob blob{caBundle_.data(), caBundle_.size(), CURL_BLOB_COPY};
   curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, caBundle_.empty() ? nullptr : &blob);
@@ -664,7 +669,7 @@ bool CurlClient::HttpSendRequestA(HINTERNET handle, const char* headers,
   for (int hops = 0;; ++hops) {
     target.throughPlainProxy =
         !base::asciiStartsWithIgnoreCase(hop.url, "https:") &&
-        !r.connection->session->httpProxy.empty();
+        !proxyFor(*r.connection->session, hop.url).empty();
     const CURLcode rc = performHop(r, e, hop, linesForHop(lines, target));
     if (cookies) boundCookieStore(r.head.setCookieLines());
     r.failed = rc != CURLE_OK || r.storeFailed;

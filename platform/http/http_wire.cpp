@@ -16,6 +16,15 @@ std::string_view trimBlanks(std::string_view s) {
   return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
+// Takes the next line of a block with CR LF line ends off its front; the
+// last line needs no CR LF.
+std::string_view takeLine(std::string_view& block) {
+  const std::size_t end = block.find("\r\n");
+  const std::string_view line = block.substr(0, end);
+  block.remove_prefix(end == std::string_view::npos ? block.size() : end + 2);
+  return line;
+}
+
 }  // namespace
 
 int statusCode(std::string_view line) {
@@ -70,9 +79,7 @@ std::vector<std::string> headerLines(const char* headers, std::uint32_t n) {
   std::string_view block =
       headers != nullptr ? std::string_view(headers, n) : std::string_view();
   while (!block.empty()) {
-    const std::size_t end = block.find("\r\n");
-    std::string_view line = block.substr(0, end);
-    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 2);
+    std::string_view line = takeLine(block);
     line = line.substr(0, line.find_first_of(std::string_view("\r\n\0", 3)));
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
@@ -145,9 +152,7 @@ bool namesCodingBesidesChunked(std::string_view list) {
 
 bool hasTransferCodingBesidesChunked(std::string_view block) {
   while (!block.empty()) {
-    const std::size_t end = block.find("\r\n");
-    const std::string_view line = block.substr(0, end);
-    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 2);
+    const std::string_view line = takeLine(block);
     if (hasHeaderName(line, "Transfer-Encoding") &&
         namesCodingBesidesChunked(line.substr(line.find(':') + 1))) {
       return true;
@@ -159,9 +164,7 @@ bool hasTransferCodingBesidesChunked(std::string_view block) {
 std::optional<std::uint64_t> contentLength(std::string_view block,
                                            std::uint64_t limit) {
   while (!block.empty()) {
-    const std::size_t end = block.find("\r\n");
-    const std::string_view line = block.substr(0, end);
-    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 2);
+    const std::string_view line = takeLine(block);
     if (!base::asciiStartsWithIgnoreCase(line, "Content-Length:")) continue;
     const std::string_view value = trimBlanks(line.substr(15));
     if (value.empty()) return std::nullopt;
